@@ -128,12 +128,13 @@ class Vm {
 
   Value getVariable(Frame& f, std::string_view name);
   void setVariable(Frame& f, std::string_view name, Value value);
-  Value resolvePath(Frame& f, std::string_view path);
+  Value resolvePath(Frame& f, std::string_view path, bool fromTarget = false);
   bool lookupMember(Object* o, std::string_view name, Value& out);
   Value stageMember(Object* o, std::string_view name, bool& found);
   StageObject* resolveTarget(Frame& f, std::string_view path);
   StageObject* stageOf(const Value& v) const;
-  Object* localObject(Frame& f) const;
+  Object* localObject(Frame& f);
+  Object* scopeObject(Frame& f, Object* scope);
   Value stringMember(const std::string& s, std::string_view name);
   Object* makeSuper(const Value& thisValue, Object* calledThrough);
   void gotoFrameValue(StageObject* target, const Value& frame, bool play, int bias);

@@ -253,4 +253,93 @@ TEST(PlayerScripts, HostileStageScriptsEndWithoutHangingOrCrashing) {
   EXPECT_EQ(s.player->displayList().at(2), nullptr);
 }
 
+// ---- paths, targets and references ------------------------------------------------
+
+Asm setTarget(const std::string& path) {
+  std::vector<std::uint8_t> payload(path.begin(), path.end());
+  payload.push_back(0);
+  return Asm().action(0x8B, payload);
+}
+
+swf::PlaceObject named(std::uint16_t depth, std::uint16_t character, const std::string& name) {
+  swf::PlaceObject p = place(depth, character);
+  p.name = name;
+  return p;
+}
+
+// The root holds a clip "mc" (with a named shape "box" and a variable foo) and a named
+// shape "dot"; the root's own n is "root", the clip's n is "clip".
+std::vector<Tag> pathMovie(const Asm& script) {
+  swf::DefineSprite clip{2, 1, {Tag{named(1, 1, "box")}, kShow}};
+  Asm setup = Asm().push({"n", "root"}).setVar().push({"mc.n", "clip"}).setVar().push({"mc.foo", "bar"}).setVar();
+  return {Tag{rectShape(1, 0, 0, 20, 20, solid(0, 0, 255))}, Tag{clip}, Tag{named(1, 2, "mc")},
+          Tag{named(2, 1, "dot")}, doAction(setup), doAction(script), kShow};
+}
+
+TEST(PlayerScripts, VariablePathsNameClipsShapesAndVariables) {
+  struct Case {
+    const char* path;
+    const char* traced;
+  } cases[] = {
+      {"mc.foo", "bar"},            // dots reach variables
+      {"mc:foo", "bar"},            // so does the colon form
+      {"mc/foo", "undefined"},      // a slash names clips only
+      {"/mc:foo", "bar"},           // from the root
+      {"mc//:foo", "undefined"},    // an empty step names nothing
+      {"dot", "_level0"},           // a named shape stands for its clip
+      {"mc.box", "_level0.mc"},
+      {"/mc/box", "_level0.mc"},
+  };
+  for (const auto& c : cases) {
+    Session s(build(pathMovie(Asm().traceVar(c.path))));
+    EXPECT_EQ(s.lines, (Lines{c.traced})) << c.path;
+  }
+}
+
+TEST(PlayerScripts, TellTargetPutsTheTargetInTheScopeChain) {
+  Asm script = setTarget("mc").traceVar("n").push({"made", "here"}).setVar();
+  script.raw(setTarget("nothing").traceVar("n").bytes());
+  script.raw(setTarget("").traceVar("n").traceVar("made").traceVar("mc.made").bytes());
+  Session s(build(pathMovie(script)));
+  // A target that is not found leaves the root in its place.
+  EXPECT_EQ(s.lines, (Lines{"clip", "root", "root", "undefined", "here"}));
+}
+
+TEST(PlayerScripts, TargetPathsStartAtTheTargetNotInTheScopeChain) {
+  // _global.mc2 names the clip, but a target path only looks below the current target.
+  Asm script = Asm().push({"_global"}).getVar().push({"mc2"}).push({"mc"}).getVar().setMember();
+  script.raw(setTarget("mc").push({"mc2", 0}).op(0x22).trace().push({"/mc", 0}).op(0x22).trace().bytes());
+  Session s(build(pathMovie(script)));
+  EXPECT_EQ(s.lines, (Lines{"undefined", "0"}));
+}
+
+TEST(PlayerScripts, RemovedClipReadsAsAnEmptyPath) {
+  Asm script = callMethod("_root", "createEmptyMovieClip", {"made", 3}).storeRegister(1).pop();
+  script.raw(callMethod("made", "removeMovieClip", {}).pop().bytes());
+  script.push({script::testing::Reg{1}}).trace();
+  script.push({script::testing::Reg{1}}).push({"_x"}).getMember().trace();
+  Session s(build(pathMovie(script)));
+  EXPECT_EQ(s.lines, (Lines{"", "undefined"}));
+}
+
+TEST(PlayerScripts, CallRunsAnotherFramesActionsOnItsTimeline) {
+  // Frame 3 of the root (labelled "later") traces n; frame 1 calls it through a label and
+  // a number, and the clip's frame 2 through a path; neither timeline goes there.
+  swf::DefineSprite clip{2, 2, {kShow, doAction(Asm().push({"in clip "}).push({"n"}).getVar().add2().trace()), kShow}};
+  Asm call = Asm().op(0x07).push({"later"}).op(0x9E).push({3}).op(0x9E).push({"mc:2"}).op(0x9E).push({"after"}).trace();
+  Session s(build({Tag{clip}, Tag{named(1, 2, "mc")}, doAction(Asm().push({"n", "root"}).setVar().push({"mc.n", "clip"}).setVar()),
+                   doAction(call), kShow, kShow, Tag{swf::FrameLabel{"later"}},
+                   doAction(Asm().push({"in root "}).push({"n"}).getVar().add2().trace()), kShow}));
+  EXPECT_EQ(s.lines, (Lines{"in root root", "in root root", "in clip clip", "after"}));
+}
+
+TEST(PlayerScripts, FocusRectIsTheRootsUntilAClipSetsItsOwn) {
+  Asm script = Asm().traceVar("_focusrect").traceVar("mc._focusrect");
+  script.push({"_focusrect", "0"}).setVar().traceVar("_focusrect");
+  script.push({"_focusrect", "no number"}).setVar().traceVar("_focusrect");
+  script.push({"mc._focusrect", false}).setVar().traceVar("mc._focusrect");
+  Session s(build(pathMovie(script)));
+  EXPECT_EQ(s.lines, (Lines{"true", "null", "false", "true", "false"}));
+}
+
 }  // namespace
