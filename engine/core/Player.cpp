@@ -50,6 +50,7 @@ std::vector<WeakObjectHandle> Player::executionOrder() {
 void Player::tick() {
   ++ctx_.tick;
   ctx_.createdThisTick = 0;
+  ctx_.scripts.beginTick();
   // Every sprite gets its enterFrame event and then its next frame, the newest first;
   // instances made on the way show their first frame at once and wait for the next tick.
   for (const auto& handle : executionOrder()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 
 #include "engine/script/Frame.h"
 #include "engine/script/Vm.h"
@@ -97,15 +98,29 @@ Vm::Status Vm::callCode(Object* fn, const Value& thisValue, std::span<const Valu
   Object* activation = heap_.make(ObjectKind::Plain, nullptr);
   f.local = activation;
   f.scope = std::make_shared<const Scope>(Scope{activation, fn->scope});
-  // The timeline: the innermost stage object of the captured chain, else the root.
+  // The timeline: the innermost stage object of the captured chain. SWF 5 functions keep no
+  // scope, and a function whose clip has left the stage has none: those run on the clip they
+  // are called on, else on the caller's timeline (SWF 5 with only the global object behind).
+  Object* defining = nullptr;
   for (const Scope* s = fn->scope.get(); s; s = s->parent.get()) {
     if (s->object && s->object->kind() == ObjectKind::Stage) {
-      f.target = f.baseTarget = s->object;
+      defining = s->object;
       break;
     }
   }
-  if (!f.target) f.target = f.baseTarget = host_ ? scriptObject(host_->root()) : global_;
-  if (!f.target) f.target = f.baseTarget = global_;
+  const bool noClosure = code.swfVersion < 6;
+  if (noClosure || !defining || (defining->stage && defining->stage->removed())) {
+    Object* timeline = nullptr;
+    if (Object* t = thisValue.object(); t && t->kind() == ObjectKind::Stage && t->stage && !t->stage->removed()) timeline = t;
+    else if (runningFrame_ && runningFrame_->baseTarget) timeline = runningFrame_->baseTarget;
+    else if (!defining && host_) timeline = scriptObject(host_->root());
+    if (timeline) defining = timeline;
+    if (noClosure && timeline) {
+      f.scope = std::make_shared<const Scope>(
+          Scope{activation, std::make_shared<const Scope>(Scope{timeline, std::make_shared<const Scope>(Scope{global_, nullptr})})});
+    }
+  }
+  f.target = f.baseTarget = defining ? defining : global_;
 
   auto makeArguments = [&] {
     Object* a = newArray(std::vector<Value>(args.begin(), args.end()));
@@ -205,6 +220,14 @@ Value Vm::resolvePath(Frame& f, std::string_view path, bool fromTarget) {
     i = j < path.size() ? j + 1 : j;
   }
   return current;
+}
+
+// GetProperty and SetProperty: an empty path is the current target (inside tellTarget the
+// told clip, not the script's own timeline).
+StageObject* Vm::propertyTarget(Frame& f, const Value& t, StageObject* current) {
+  if (t.isObject()) return stageOf(t);
+  const std::string path = toString(t);
+  return path.empty() ? current : resolveTarget(f, path);
 }
 
 StageObject* Vm::resolveTarget(Frame& f, std::string_view path) {
@@ -314,6 +337,11 @@ void Vm::getUrl(const std::string& url, const std::string& target) {
 // ---- the machine ----
 
 Vm::Status Vm::exec(Frame& f, Value& result) {
+  struct Running {
+    Frame*& slot;
+    Frame* saved;
+    ~Running() { slot = saved; }
+  } running{runningFrame_, std::exchange(runningFrame_, &f)};
   auto& st = stack_;
   auto pop = [&]() -> Value {
     if (st.size() <= f.stackBase) return Value();
@@ -537,8 +565,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
       case 0x22: {  // GetProperty
         double index = popNumber();
         Value t = pop();
-        StageObject* so = t.isObject() ? stageOf(t) : resolveTarget(f, toString(t));
-        if (!so && toString(t).empty()) so = target;
+        StageObject* so = propertyTarget(f, t, target);
         int i = clampToInt(index);
         if (!so || i < 0 || i >= static_cast<int>(StageProperty::Count)) { push(Value()); break; }
         Object* o = scriptObject(so);
@@ -553,8 +580,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         Value v = pop();
         double index = popNumber();
         Value t = pop();
-        StageObject* so = t.isObject() ? stageOf(t) : resolveTarget(f, toString(t));
-        if (!so && toString(t).empty()) so = target;
+        StageObject* so = propertyTarget(f, t, target);
         int i = clampToInt(index);
         if (so && i >= 0 && i < static_cast<int>(StageProperty::Count)) so->setProperty(static_cast<StageProperty>(i), v);
         break;

@@ -85,7 +85,8 @@ void FlvReader::parse() {
     if (pending_.size() < kHeaderSize) {
       // Refuse early what cannot be an FLV file.
       static constexpr std::uint8_t kSignature[] = {'F', 'L', 'V'};
-      if (!std::equal(pending_.begin(), pending_.end(), kSignature, kSignature + std::min<std::size_t>(3, pending_.size())))
+      const std::size_t n = std::min<std::size_t>(3, pending_.size());
+      if (!std::equal(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n), kSignature, kSignature + n))
         fail("not an FLV file");
       return;
     }

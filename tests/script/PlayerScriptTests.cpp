@@ -38,9 +38,9 @@ bool onShapeBounds(const Character& c, double x, double y, std::uint16_t) {
 // first frame arrives, as the desktop player does; `tags` arrive then (all of the movie's
 // when `complete`).
 struct Session {
-  Session(const swf::Movie& source, std::size_t tagCount, bool complete, script::ScriptLimits limits = {})
+  Session(const swf::Movie& source, std::size_t tagCount, bool complete, script::ScriptLimits limits = {}, int version = 10)
       : movie(std::make_shared<MovieData>(source.header)) {
-    scripts = std::make_shared<script::PlayerScripts>(10, [this](const std::string& l) { lines.push_back(l); }, limits);
+    scripts = std::make_shared<script::PlayerScripts>(version, [this](const std::string& l) { lines.push_back(l); }, limits);
     player = std::make_unique<Player>(movie, scripts);
     scripts->attach(*player);
     player->setHitTester(onShapeBounds);
@@ -305,6 +305,28 @@ TEST(PlayerScripts, TellTargetPutsTheTargetInTheScopeChain) {
   EXPECT_EQ(s.lines, (Lines{"clip", "root", "root", "undefined", "here"}));
 }
 
+TEST(PlayerScripts, AnEmptyPropertyPathIsTheToldTarget) {
+  // _target of "" inside tellTarget, then set and read _x of "" there and outside.
+  Asm script = setTarget("mc").push({"", 11}).op(0x22).trace().push({"", 0, 7}).op(0x23);
+  script.raw(setTarget("").push({"", 11}).op(0x22).trace().push({"mc", 0}).op(0x22).trace().push({"", 0}).op(0x22).trace().bytes());
+  Session s(build(pathMovie(script)));
+  EXPECT_EQ(s.lines, (Lines{"/mc", "/", "7", "0"}));
+}
+
+TEST(PlayerScripts, Swf5FunctionsRunOnTheClipTheyAreCalledOnWithoutAClosure) {
+  // function f() { var n = "local"; return function () { trace(n); trace(_target); }; }
+  Asm inner = Asm().traceVar("n").push({"", 11}).op(0x22).trace();
+  Asm outer = Asm().push({"n", "local"}).op(0x3C).defineFunction("", {}, inner).ret();
+  Asm script = Asm().defineFunction("f", {}, outer);
+  script.push({"g", 0, "f"}).op(0x3D).setVar();              // g = f()
+  script.push({0, "g"}).op(0x3D).op(0x17);                     // g(): the root's n
+  script.push({"mc"}).getVar().push({"g", "g"}).getVar().setMember();
+  script.push({0, "mc"}).getVar().push({"g"}).callMethod().op(0x17);  // mc.g(): the clip's n
+  const swf::Movie movie = build(pathMovie(script));
+  Session s(movie, movie.tags.size(), true, {}, 5);
+  EXPECT_EQ(s.lines, (Lines{"root", "/", "clip", "/mc"}));
+}
+
 TEST(PlayerScripts, TargetPathsStartAtTheTargetNotInTheScopeChain) {
   // _global.mc2 names the clip, but a target path only looks below the current target.
   Asm script = Asm().push({"_global"}).getVar().push({"mc2"}).push({"mc"}).getVar().setMember();
@@ -326,7 +348,7 @@ TEST(PlayerScripts, CallRunsAnotherFramesActionsOnItsTimeline) {
   // Frame 3 of the root (labelled "later") traces n; frame 1 calls it through a label and
   // a number, and the clip's frame 2 through a path; neither timeline goes there.
   swf::DefineSprite clip{2, 2, {kShow, doAction(Asm().push({"in clip "}).push({"n"}).getVar().add2().trace()), kShow}};
-  Asm call = Asm().op(0x07).push({"later"}).op(0x9E).push({3}).op(0x9E).push({"mc:2"}).op(0x9E).push({"after"}).trace();
+  Asm call = Asm().op(0x07).push({"later"}).action(0x9E, {}).push({3}).action(0x9E, {}).push({"mc:2"}).action(0x9E, {}).push({"after"}).trace();
   Session s(build({Tag{clip}, Tag{named(1, 2, "mc")}, doAction(Asm().push({"n", "root"}).setVar().push({"mc.n", "clip"}).setVar()),
                    doAction(call), kShow, kShow, Tag{swf::FrameLabel{"later"}},
                    doAction(Asm().push({"in root "}).push({"n"}).getVar().add2().trace()), kShow}));

@@ -205,7 +205,7 @@ TEST(NetStreamPlayback, SeekingShowsTheKeyFrameAtOrBeforeTheTime) {
 }
 
 TEST(NetStreamPlayback, PausingStopsTheClockUntilPlayingOn) {
-  Whole whole(makeFlv({.frames = 10}));
+  Whole whole(makeFlv({.frames = 20}));  // long enough to count a whole second of pictures
   NetStreamPlayback& p = whole.stream;
   p.advance(kFrameMs);
   p.advance(kFrameMs);

@@ -203,8 +203,9 @@ void LoadManager::deliver() {
     if (it == list.end()) break;
     Pending p = std::move(*it);
     list.erase(it);
+    // A loaded movie's first frame runs once every answer of this tick has been heard.
     switch (p.kind) {
-      case Kind::Movie: applyMovie(p, initialised); break;
+      case Kind::Movie: applyMovie(p, initialised); continue;
       case Kind::Variables: applyVariables(p); break;
       case Kind::Data:
         if (p.done) p.done(*p.result);

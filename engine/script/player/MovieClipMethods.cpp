@@ -262,7 +262,7 @@ void installMovieClipMethods(PlayerScripts& scripts) {
   method(buttonProto, "getDepth", getDepth);
   vm.defineMethod(buttonProto, "toString", [](Vm& vm, const CallArgs& a) -> Value {
     Object* o = a.thisValue.object();
-    if (o && o->kind() == ObjectKind::Stage && o->stage) return vm.targetPath(o->stage);
+    if (o && o->kind() == ObjectKind::Stage) return o->stage && !o->stage->removed() ? Value(vm.targetPath(o->stage)) : Value("");
     return Value("[object Object]");
   });
 }

@@ -260,14 +260,21 @@ void PlayerScripts::sweep() {
 
 // ---- the core's hooks ----
 
+namespace {
+// Actions inside a movie made for the ActionScript 3 machine are not this machine's to run.
+bool avm1Timeline(const engine::Timeline& timeline) {
+  return !timeline.movie() || !timeline.movie()->actionScript3();
+}
+}  // namespace
+
 void PlayerScripts::runFrameActions(engine::Timeline& timeline, const swf::DoAction& actions) {
-  if (!player_) return;
+  if (!player_ || !avm1Timeline(timeline)) return;
   queueCode(kNormal, objectForTimeline(timeline), actions.actions);
 }
 
 void PlayerScripts::runInitActions(engine::Timeline& timeline, const swf::DoInitAction& actions) {
   const void* movie = timeline.movie() ? timeline.movie().get() : nullptr;
-  if (!player_ || !initialised_.insert({movie, actions.spriteId}).second) return;
+  if (!player_ || !avm1Timeline(timeline) || !initialised_.insert({movie, actions.spriteId}).second) return;
   queueCode(kInit, objectForTimeline(timeline), actions.actions);
 }
 
@@ -354,12 +361,17 @@ void PlayerScripts::frameDone() {
   runQueue();
 }
 
+// Loads are answered between ticks; a loaded movie takes its place before the frame's
+// sprites move, so the frame's scripts already see it.
+void PlayerScripts::beginTick() {
+  if (player_) loads_->deliver();
+}
+
 void PlayerScripts::afterFrame() {
   if (!player_) return;
   runQueue();
   vm_->runTimers();
   runQueue();
-  loads_->deliver();
   for (auto& listener : frameListeners_) listener();
   syncBoundTextFields(*this);
   sweep();

@@ -79,6 +79,7 @@ class PlayerScripts final : public engine::ScriptHost, public MovieHost {
   void mouseEvent(engine::MouseEventKind kind) override;
   void pointerEvent(engine::DisplayObject& target, engine::PointerEvent event) override;
   bool actsAsButton(const engine::DisplayObject& sprite) override;
+  void beginTick() override;
   void frameDone() override;
 
   // MovieHost

@@ -374,7 +374,7 @@ void installTextFieldClass(PlayerScripts& scripts) {
   });
   vm.defineMethod(proto, "toString", [](Vm& vm, const CallArgs& a) -> Value {
     Object* o = a.thisValue.object();
-    if (o && o->kind() == ObjectKind::Stage && o->stage) return vm.targetPath(o->stage);
+    if (o && o->kind() == ObjectKind::Stage) return o->stage && !o->stage->removed() ? Value(vm.targetPath(o->stage)) : Value("");
     return Value("[object Object]");
   });
   // The listener methods the player's text fields broadcast to.
