@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,7 @@
 
 #include "engine/control/FlashKeys.h"
 #include "engine/core/Loader.h"
+#include "engine/script/player/LoadManager.h"
 #include "engine/script/player/PlayerScripts.h"
 #include "engine/script/player/ScriptInput.h"
 #include "engine/core/Movie.h"
@@ -120,6 +122,7 @@ struct TFlashPlayerControl::State {
   std::shared_ptr<MovieData> data;
   std::unique_ptr<sound::MovieSound> sound;  // outlives the player, which feeds it
   std::shared_ptr<script::PlayerScripts> scripts;  // outlives the player, which calls it
+  WebFetcher fetcher;  // what the movie's scripts load
   bool movieHasScripts = false;
   std::unique_ptr<Player> player;
   render::StageRenderer renderer;
@@ -181,7 +184,11 @@ void TFlashPlayerControl::onLoaderProgress(Loader* loader) {
     d_->data = std::make_shared<MovieData>(*parser.header());
     StartProcessSound();
     d_->sound = std::make_unique<sound::MovieSound>(sound::processMixer());
+    d_->data->setUrl(d_->movie.toStdString());
     d_->scripts = makeScripts(parser.header()->version, d_->movie);
+    d_->scripts->setFetcher(d_->fetcher.asFetcher());
+    d_->scripts->loads().setSharedObjectFolder(
+        (QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/SharedObjects")).toStdString());
     d_->player = std::make_unique<Player>(d_->data, d_->scripts, d_->sound.get());
     d_->scripts->attach(*d_->player);
     d_->player->setLoop(d_->loop);

@@ -70,6 +70,8 @@ Box objectBounds(const DisplayObject& object, const Affine& space, const MovieDa
   if (const auto* text = std::get_if<swf::DefineText>(&character->body))
     return mapped(text->bounds, space * Affine::from(text->matrix));
   if (const auto* edit = std::get_if<swf::DefineEditText>(&character->body)) return mapped(edit->bounds, space);
+  if (const auto* video = std::get_if<VideoDefinition>(&character->body))
+    return mapped(swf::Rect{0, std::int32_t(video->stream.width) * 20, 0, std::int32_t(video->stream.height) * 20}, space);
   return box;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/core/Button.h"
 
+#include "engine/core/SoundSink.h"
 #include "engine/core/Timeline.h"
 
 namespace plavex::engine {
@@ -19,13 +20,24 @@ constexpr std::uint16_t kIdleToOverUp = 0x0001, kOverUpToIdle = 0x0002, kOverUpT
                         kOverDownToOverUp = 0x0008;
 }  // namespace
 
+std::optional<int> soundTransition(ButtonState from, ButtonState to) {
+  if (from == ButtonState::Over && to == ButtonState::Up) return 0;
+  if (from == ButtonState::Up && to == ButtonState::Over) return 1;
+  if (from == ButtonState::Over && to == ButtonState::Down) return 2;
+  if (from == ButtonState::Down && to == ButtonState::Over) return 3;
+  return std::nullopt;
+}
+
 void showButtonState(ButtonInstance& button, const swf::DefineButton& definition, ButtonState state,
                      PlayContext& ctx) {
+  if (auto transition = soundTransition(button.state, state); transition && ctx.sounds)
+    if (DisplayObject* self = resolve(button.owner)) ctx.sounds->buttonTransition(*self, definition.id, *transition);
   button.state = state;
+  DictionaryScope scope(ctx, button.movie);
   DisplayList::Objects next;
   for (const auto& record : definition.records) {
     if (!recordShows(record, state)) continue;
-    auto character = ctx.movie.character(record.characterId);
+    auto character = ctx.characters().character(record.characterId);
     if (!character) continue;
     // A child shown in the previous state too keeps its instance.
     if (DisplayObject* old = button.children.at(record.depth);

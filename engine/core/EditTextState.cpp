@@ -317,6 +317,14 @@ void EditTextState::replaceText(int begin, int end, const std::string& s) {
   ++revision_;
 }
 
+namespace {
+char16_t swapAsciiCase(char16_t c) {
+  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - u'a' + u'A');
+  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c - u'A' + u'a');
+  return c;
+}
+}  // namespace
+
 void EditTextState::typeText(const std::string& s) {
   std::u16string typed;
   for (char16_t c : utf16(s)) {
@@ -324,7 +332,10 @@ void EditTextState::typeText(const std::string& s) {
       if (!settings.multiline) continue;
       c = u'\r';
     } else if (!restrictAllows(settings.restrict, c)) {
-      continue;
+      // A letter the pattern refuses goes in with its other case when that one is allowed.
+      char16_t other = swapAsciiCase(c);
+      if (other == c || !restrictAllows(settings.restrict, other)) continue;
+      c = other;
     }
     typed.push_back(c);
   }

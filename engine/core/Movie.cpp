@@ -81,6 +81,8 @@ void MovieData::appendTag(const swf::Tag& tag) {
   if (const auto* bg = std::get_if<swf::SetBackgroundColor>(&body)) {
     if (!background_) background_ = bg->color;
   }
+  if (const auto* attributes = std::get_if<swf::FileAttributes>(&body))
+    actionScript3_ = (attributes->flags & swf::attr::kActionScript3) != 0;
   if (isControlTag(body)) {
     rootBuilder_.addControlTag(tag);
     return;

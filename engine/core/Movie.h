@@ -104,6 +104,11 @@ class MovieData {
   std::uint64_t bytesLoaded() const { return std::min<std::uint64_t>(bytesArrived_, header_.fileLength); }
   std::uint64_t bytesTotal() const { return header_.fileLength; }
   void setBytesArrived(std::uint64_t bytes) { bytesArrived_ = bytes; }
+  // Where the movie came from (its relative loads resolve against it); empty when unknown.
+  const std::string& url() const { return url_; }
+  // The movie is made for the ActionScript 3 machine: its AVM1 actions are never run.
+  bool actionScript3() const { return actionScript3_; }
+  void setUrl(std::string url) { url_ = std::move(url); }
 
   // Appends one top-level tag (definitions to the dictionary, control tags to the root).
   void appendTag(const swf::Tag& tag);
@@ -115,6 +120,7 @@ class MovieData {
   void addVideoFrame(const swf::VideoFrame& frame);
 
   swf::SwfHeader header_;
+  bool actionScript3_ = false;
   TimelineDefinition root_;
   TimelineBuilder rootBuilder_{root_};
   std::unordered_map<std::uint16_t, std::shared_ptr<Character>> characters_;
@@ -123,6 +129,7 @@ class MovieData {
   std::unordered_map<std::string, std::uint16_t> exports_;  // lower-case name -> id
   std::unordered_map<std::uint16_t, std::string> exportNames_;  // id -> the first name, as written
   std::uint64_t bytesArrived_ = 0;
+  std::string url_;
   bool complete_ = false;
 };
 

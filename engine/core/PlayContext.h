@@ -3,6 +3,7 @@
 // the change counter the stage uses to know that it must redraw.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/Movie.h"
 #include "engine/core/ScriptHost.h"
@@ -16,7 +17,7 @@ inline constexpr int kMaxNesting = 32;
 inline constexpr std::uint64_t kMaxInstancesPerTick = 100000;
 
 struct PlayContext {
-  const MovieData& movie;
+  const MovieData& movie;  // the root movie
   ScriptHost& scripts;
   std::uint64_t tick = 0;      // number of the tick being run
   std::uint64_t revision = 0;  // bumped by every visible change
@@ -25,7 +26,27 @@ struct PlayContext {
   int nesting = 0;  // sprites and buttons being created or run inside each other
   std::uint64_t createdThisTick = 0;  // instances created since the tick began
   SoundSink* sounds = nullptr;        // where sound tags go; none: ignored
+  // The movie whose dictionary the running timeline places from (a movie loaded into a
+  // clip or a level has its own); null: the root movie.
+  const std::shared_ptr<const MovieData>* dictionary = nullptr;
   void changed() { ++revision; }
+  const MovieData& characters() const { return dictionary && *dictionary ? **dictionary : movie; }
+};
+
+// Makes `movie` (null: the root movie) the dictionary while a timeline or button runs.
+class DictionaryScope {
+ public:
+  DictionaryScope(PlayContext& ctx, const std::shared_ptr<const MovieData>& movie)
+      : ctx_(ctx), saved_(ctx.dictionary) {
+    ctx.dictionary = &movie;
+  }
+  ~DictionaryScope() { ctx_.dictionary = saved_; }
+  DictionaryScope(const DictionaryScope&) = delete;
+  DictionaryScope& operator=(const DictionaryScope&) = delete;
+
+ private:
+  PlayContext& ctx_;
+  const std::shared_ptr<const MovieData>* saved_;
 };
 
 }  // namespace plavex::engine

@@ -39,6 +39,7 @@ void collectSprites(DisplayList& list, std::vector<std::pair<std::uint64_t, Weak
 std::vector<WeakObjectHandle> Player::executionOrder() {
   std::vector<std::pair<std::uint64_t, WeakObjectHandle>> sprites;
   collectSprites(root_.displayList(), sprites, 0);
+  collectSprites(levels_, sprites, 0);
   std::sort(sprites.begin(), sprites.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<WeakObjectHandle> out;
   out.reserve(sprites.size());
@@ -49,6 +50,7 @@ std::vector<WeakObjectHandle> Player::executionOrder() {
 void Player::tick() {
   ++ctx_.tick;
   ctx_.createdThisTick = 0;
+  ctx_.scripts.beginTick();
   // Every sprite gets its enterFrame event and then its next frame, the newest first;
   // instances made on the way show their first frame at once and wait for the next tick.
   for (const auto& handle : executionOrder()) {
@@ -67,7 +69,68 @@ void Player::tick() {
 
 void Player::gotoFrame(int frame) { root_.gotoFrame(frame, ctx_); }
 
-bool Player::needsTicks() const { return root_.animates(loop_, movie_->complete()) || root_.currentFrame() < 0; }
+bool Player::needsTicks() const {
+  if (root_.animates(loop_, movie_->complete()) || root_.currentFrame() < 0) return true;
+  for (const auto& [number, level] : levels_.objects())
+    if (objectAnimates(level)) return true;
+  return false;
+}
+
+// ---- loaded movies -----------------------------------------------------------
+
+void Player::loadIntoClip(DisplayObject& clip, std::shared_ptr<const MovieData> movie) {
+  if (!movie) return;
+  if (clip.sprite) {
+    for (auto& [depth, child] : clip.sprite->displayList().objects()) announceRemoval(child, ctx_);
+    if (ctx_.sounds) ctx_.sounds->timelineRemoved(*clip.sprite);
+  }
+  auto timeline = std::make_unique<Timeline>(movie->root(), false);
+  timeline->setOwner(clip.handle);
+  timeline->setMovie(std::move(movie));
+  clip.sprite = std::move(timeline);
+  clip.button.reset();
+  clip.createdTick = ctx_.tick;
+  clip.sprite->enterFirstFrame(ctx_);
+  ctx_.changed();
+}
+
+DisplayObject* Player::level(int number) { return number >= 1 ? levels_.at(number) : nullptr; }
+
+DisplayObject* Player::loadLevel(int number, std::shared_ptr<const MovieData> movie) {
+  if (number < 1 || !movie) return nullptr;
+  unloadLevel(number);
+  DisplayObject object;
+  object.depth = number;
+  object.createdTick = ctx_.tick;
+  object.serial = ctx_.nextSerial++;
+  auto [it, inserted] = levels_.objects().emplace(number, std::move(object));
+  loadIntoClip(it->second, std::move(movie));
+  return &it->second;
+}
+
+void Player::unloadLevel(int number) {
+  DisplayObject* existing = level(number);
+  if (!existing) return;
+  announceRemoval(*existing, ctx_);
+  levels_.remove(number);
+  ctx_.changed();
+}
+
+bool Player::isLevel(const DisplayObject& object) const {
+  const DisplayObject* there = levels_.at(object.depth);
+  return there == &object;
+}
+
+const MovieData& Player::movieOf(const DisplayObject& object) const {
+  if (object.sprite && object.sprite->movie()) return *object.sprite->movie();
+  if (object.button && object.button->movie) return *object.button->movie;
+  return placingMovieOf(object);
+}
+
+const MovieData& Player::placingMovieOf(const DisplayObject& object) const {
+  const DisplayObject* parent = resolve(object.parent);
+  return parent ? movieOf(*parent) : *movie_;
+}
 
 // ---- buttons -----------------------------------------------------------------
 

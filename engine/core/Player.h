@@ -64,6 +64,21 @@ class Player {
   // Bumped on every visible change (placements, frames, button states).
   std::uint64_t revision() const { return ctx_.revision; }
 
+  // Movies loaded by scripts. A clip given a movie keeps its place, name and transform;
+  // its content becomes the movie's first frame (the clip's old children leave). It runs
+  // on with the other sprites from the next tick.
+  void loadIntoClip(DisplayObject& clip, std::shared_ptr<const MovieData> movie);
+  // The levels above the root (_level1, ...): sprites without a parent, run like the others.
+  DisplayObject* level(int number);
+  DisplayObject* loadLevel(int number, std::shared_ptr<const MovieData> movie);
+  void unloadLevel(int number);
+  bool isLevel(const DisplayObject& object) const;
+  const DisplayList& levels() const { return levels_; }
+  // The movie whose dictionary a display object's own timeline uses (the root movie when none).
+  const MovieData& movieOf(const DisplayObject& object) const;
+  // The movie whose dictionary placed a display object (its parent's).
+  const MovieData& placingMovieOf(const DisplayObject& object) const;
+
  private:
   DisplayObject* findButton(DisplayList& list, const Affine& parent, double x, double y, int depth);
   bool hitsContent(DisplayList& list, const Affine& parent, double x, double y, int depth);
@@ -76,6 +91,7 @@ class Player {
   std::shared_ptr<ScriptHost> scripts_;
   PlayContext ctx_;
   Timeline root_;
+  DisplayList levels_;  // by level number, 1 and up
   bool loop_ = true;
   HitTester hitTester_;
   std::uint64_t hovered_ = 0;  // serial of the button under the mouse

@@ -39,6 +39,8 @@ class ScriptHost {
   virtual void pointerEvent(DisplayObject& target, PointerEvent event) {}
   // Whether a sprite takes pointer events like a button (it has handlers for them).
   virtual bool actsAsButton(const DisplayObject& sprite) { return false; }
+  // A tick begins, before any sprite moves: what was loaded since the last tick arrives.
+  virtual void beginTick() {}
   // A tick or an input event is done: queued actions run now.
   virtual void frameDone() {}
 };

@@ -30,11 +30,13 @@ DisplayObject instantiateObject(int depth, Placement placement, PlayContext& ctx
     if (const auto* sprite = std::get_if<SpriteDefinition>(&character->body)) {
       object.sprite = std::make_unique<Timeline>(sprite->timeline, false);
       object.sprite->setOwner(object.handle);
+      if (ctx.dictionary) object.sprite->setMovie(*ctx.dictionary);
       ctx.scripts.objectCreated(object);
       object.sprite->enterFirstFrame(ctx);
     } else if (const auto* button = std::get_if<swf::DefineButton>(&character->body)) {
       object.button = std::make_unique<ButtonInstance>();
       object.button->owner = object.handle;
+      if (ctx.dictionary) object.button->movie = *ctx.dictionary;
       showButtonState(*object.button, *button, ButtonState::Up, ctx);
       ctx.scripts.objectCreated(object);
     } else {
@@ -88,6 +90,7 @@ DisplayObject* Timeline::placeScripted(int depth, std::shared_ptr<const Characte
   int nesting = 0;
   for (DisplayObject* o = resolve(owner_); o && nesting <= kMaxNesting; o = resolve(o->parent)) ++nesting;
   if (nesting >= kMaxNesting) return nullptr;
+  DictionaryScope scope(ctx, movie_);
   Placement placement = like ? *like : Placement{};
   placement.character = std::move(character);
   placement.name = std::move(name);
@@ -111,6 +114,7 @@ void Timeline::removeAt(int depth, PlayContext& ctx) {
 
 void Timeline::enterFirstFrame(PlayContext& ctx) {
   if (current_ >= 0 || loadedFrames() == 0) return;
+  DictionaryScope scope(ctx, movie_);
   runFrame(0, ctx, true);
 }
 
@@ -120,6 +124,7 @@ void Timeline::tick(PlayContext& ctx, bool loop) {
 }
 
 void Timeline::advance(PlayContext& ctx, bool loop) {
+  DictionaryScope scope(ctx, movie_);
   if (playing_ && current_ >= 0) {
     const int loaded = loadedFrames();
     const bool complete = !isRoot_ || ctx.movie.complete();
@@ -156,6 +161,7 @@ void Timeline::gotoFrame(int frame, PlayContext& ctx) {
   if (loaded == 0) return;
   frame = std::clamp(frame, 0, loaded - 1);
   if (frame == current_) return;
+  DictionaryScope scope(ctx, movie_);
   if (current_ < 0 || frame < current_) {
     rewindTo(frame, ctx);
     return;
@@ -167,7 +173,7 @@ void Timeline::place(const swf::PlaceObject& tag, int frame, PlayContext& ctx) {
   const int depth = tag.depth;
   DisplayObject* existing = list_.at(depth);
   std::shared_ptr<const Character> character;
-  if (tag.characterId) character = ctx.movie.character(*tag.characterId);
+  if (tag.characterId) character = ctx.characters().character(*tag.characterId);
   const bool isMove = tag.version == 1 ? false : tag.move;
   if (!isMove) {
     if (!character) return;  // placing an undefined character shows nothing
@@ -229,7 +235,7 @@ void Timeline::runSounds(int frame, PlayContext& ctx) {
   if (!ctx.sounds) return;
   for (const auto& tag : definition_.frames[static_cast<std::size_t>(frame)].tags) {
     if (const auto* start = std::get_if<swf::StartSound>(&tag.body))
-      ctx.sounds->startSound(*start);
+      ctx.sounds->startSound(*this, *start);
     else if (const auto* head = std::get_if<swf::SoundStreamHead>(&tag.body))
       ctx.sounds->streamHead(*this, *head);
     else if (const auto* block = std::get_if<swf::SoundStreamBlock>(&tag.body))
@@ -261,7 +267,7 @@ void Timeline::rewindTo(int target, PlayContext& ctx) {
     for (const auto& tag : definition_.frames[static_cast<std::size_t>(f)].tags) {
       if (const auto* po = std::get_if<swf::PlaceObject>(&tag.body)) {
         std::shared_ptr<const Character> character;
-        if (po->characterId) character = ctx.movie.character(*po->characterId);
+        if (po->characterId) character = ctx.characters().character(*po->characterId);
         const bool isMove = po->version == 1 ? false : po->move;
         auto it = planned.find(po->depth);
         if (!isMove) {

@@ -38,6 +38,10 @@ class Timeline {
   // The sprite instance this timeline belongs to (empty for the root).
   const WeakObjectHandle& owner() const { return owner_; }
   void setOwner(WeakObjectHandle owner) { owner_ = std::move(owner); }
+  // The movie whose characters this timeline places (null: the root movie). A movie
+  // loaded into a clip or a level brings its own dictionary; its sprites inherit it.
+  const std::shared_ptr<const MovieData>& movie() const { return movie_; }
+  void setMovie(std::shared_ptr<const MovieData> movie) { movie_ = std::move(movie); }
 
   // Display-list changes scripts make. Depths are the list's own (script depth + 16384).
   // Places an instance of `character` made by a script; null when none could be made.
@@ -58,6 +62,7 @@ class Timeline {
 
   const TimelineDefinition& definition_;
   WeakObjectHandle owner_;
+  std::shared_ptr<const MovieData> movie_;
   bool isRoot_;
   bool playing_ = true;
   int current_ = -1;

@@ -9,7 +9,8 @@ namespace {
 const VideoDefinition kNoVideo{};
 }
 
-VideoPlayback::VideoPlayback(std::shared_ptr<const Character> character) : character_(std::move(character)) {}
+VideoPlayback::VideoPlayback(std::shared_ptr<const Character> character)
+    : character_(std::move(character)), stream_(definition().stream) {}
 
 VideoPlayback::~VideoPlayback() = default;
 
@@ -21,7 +22,7 @@ const VideoDefinition& VideoPlayback::definition() const {
 bool VideoPlayback::ensureDecoder() {
   if (decoder_) return true;
   if (decoderFailed_) return false;
-  const auto& s = definition().stream;
+  const auto& s = stream_;
   auto created = video::VideoDecoder::create({s.codecId, s.width, s.height, s.deblocking});
   decoder_ = std::move(created.decoder);
   decoderFailed_ = !decoder_;
@@ -66,6 +67,38 @@ void VideoPlayback::decodeFrame(int number, const swf::Bytes& data) {
   if (!result.ok()) return;  // broken data: the last picture stays
   picture_ = std::move(result.picture);
   ++pictureVersion_;
+}
+
+const video::Picture& VideoPlayback::picture() const {
+  if (!source_) return picture_;
+  static const video::Picture kBlank;
+  if (sourceCleared_ && source_->pictureVersion() == clearedAtSourceVersion_) return kBlank;
+  return source_->picture();
+}
+
+std::uint64_t VideoPlayback::pictureVersion() const {
+  if (!source_) return pictureVersion_;
+  // Generations keep versions of different sources (and of the blank) apart.
+  return (sourceGeneration_ << 40) + source_->pictureVersion() + pictureVersion_;
+}
+
+void VideoPlayback::attach(const std::shared_ptr<const VideoSource>& source) {
+  if (source == source_) return;
+  source_ = source;
+  sourceCleared_ = false;
+  ++sourceGeneration_;
+  ++pictureVersion_;
+}
+
+void VideoPlayback::clear() {
+  ++sourceGeneration_;
+  ++pictureVersion_;
+  if (source_) {
+    sourceCleared_ = true;
+    clearedAtSourceVersion_ = source_->pictureVersion();
+  } else {
+    picture_ = {};
+  }
 }
 
 void showVideoFrames(DisplayList& list) {

@@ -3,6 +3,8 @@
 // shows (the placement's ratio), its decoder and the picture on show. Going forward
 // decodes the frames in between; going back, or far ahead, decodes from the nearest key
 // frame. A frame without data, or one that fails to decode, keeps the last picture.
+// A script may attach another source of pictures (a NetStream): while attached, the
+// instance shows that source's pictures instead of its own frames.
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +20,15 @@ namespace video {
 class VideoDecoder;
 }
 
+// Pictures from outside the movie (a stream a script plays).
+class VideoSource {
+ public:
+  virtual ~VideoSource() = default;
+  virtual const video::Picture& picture() const = 0;
+  // Changes whenever the picture does.
+  virtual std::uint64_t pictureVersion() const = 0;
+};
+
 class VideoPlayback {
  public:
   // `character` holds a VideoDefinition.
@@ -29,10 +40,19 @@ class VideoPlayback {
   // Shows video frame `frame`.
   void seek(int frame);
 
-  const video::Picture& picture() const { return picture_; }
+  const video::Picture& picture() const;
   // Changes whenever the picture does (for caches of its image).
-  std::uint64_t pictureVersion() const { return pictureVersion_; }
-  const swf::DefineVideoStream& stream() const { return definition().stream; }
+  std::uint64_t pictureVersion() const;
+  // The stream's definition, with the smoothing and deblocking scripts set.
+  const swf::DefineVideoStream& stream() const { return stream_; }
+  void setSmoothing(bool on) { stream_.smoothing = on; }
+  void setDeblocking(std::uint8_t level) { stream_.deblocking = level; }
+
+  // Shows the source's pictures from now on (null: the instance's own frames again).
+  void attach(const std::shared_ptr<const VideoSource>& source);
+  bool attached() const { return source_ != nullptr; }
+  // Blanks the picture until the next one arrives.
+  void clear();
   int shownFrame() const { return shownFrame_; }
   // Frames handed to the decoder so far (for tests of seeking).
   std::uint64_t decodedCount() const { return decodedCount_; }
@@ -45,6 +65,11 @@ class VideoPlayback {
   void decodeFrame(int number, const swf::Bytes& data);
 
   std::shared_ptr<const Character> character_;
+  swf::DefineVideoStream stream_;
+  std::shared_ptr<const VideoSource> source_;
+  std::uint64_t sourceGeneration_ = 0;  // bumped by attach() and clear(), part of the version
+  std::uint64_t clearedAtSourceVersion_ = 0;
+  bool sourceCleared_ = false;
   std::unique_ptr<video::VideoDecoder> decoder_;
   bool decoderFailed_ = false;
   int decodedFrame_ = -1;  // last frame given to the decoder; -1: none since the start

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace plavex::engine::render {
@@ -21,7 +22,30 @@ constexpr double kFlatness = 0.1;
 constexpr std::int64_t kGrid = 256;
 constexpr double kLimit = 1 << 26;  // grid units; keeps every product below 2^63
 
+// Quadratic curves are halved until the control point lies no further than this from
+// the middle of the chord, in pixels along either axis; the movie's rasterizer steps
+// curves this coarsely in low quality.
+double quadTolerance() { static double t = getenv("PLAVEX_FLAT") ? atof(getenv("PLAVEX_FLAT")) : 0.75; return t; }
+
+void flattenQuad(QPointF p0, QPointF c, QPointF p2, std::vector<Segment>& out, int depth = 0) {
+  const QPointF off = (p0 + p2) / 2 - c;
+  if (depth >= 16 || std::max(std::abs(off.x()), std::abs(off.y())) <= quadTolerance()) {
+    out.push_back({p0.x(), p0.y(), p2.x(), p2.y()});
+    return;
+  }
+  const QPointF c0 = (p0 + c) / 2, c1 = (c + p2) / 2, mid = (c0 + c1) / 2;
+  flattenQuad(p0, c0, mid, out, depth + 1);
+  flattenQuad(mid, c1, p2, out, depth + 1);
+}
+
 void flattenCubic(QPointF p0, QPointF c1, QPointF c2, QPointF p3, std::vector<Segment>& out) {
+  // Shape curves are quadratic; the path holds them raised to cubics, which gives the
+  // quadratic's control point back exactly.
+  const QPointF q1 = (3 * c1 - p0) / 2, q2 = (3 * c2 - p3) / 2;
+  if (std::abs(q1.x() - q2.x()) < 1e-3 && std::abs(q1.y() - q2.y()) < 1e-3) {
+    flattenQuad(p0, q1, p3, out);
+    return;
+  }
   // The deviation of a cubic from its chord is bounded by 3/4 of the larger second difference.
   const QPointF d1 = p0 - 2 * c1 + c2, d2 = c1 - 2 * c2 + p3;
   const double dd = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y())) * 0.75;

@@ -231,7 +231,7 @@ void installMovieClip(Vm& vm, Object* g) {
   });
   vm.defineMethod(proto, "toString", [](Vm& vm, const CallArgs& a) -> Value {
     Object* o = a.thisValue.object();
-    if (o && o->kind() == ObjectKind::Stage && o->stage) return vm.targetPath(o->stage);
+    if (o && o->kind() == ObjectKind::Stage) return o->stage && !o->stage->removed() ? Value(vm.targetPath(o->stage)) : Value("");
     return Value("[object Object]");
   });
   vm.defineMethod(g, "fscommand", [](Vm& vm, const CallArgs& a) -> Value {

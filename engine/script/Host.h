@@ -3,8 +3,11 @@
 // (movie clips, buttons, text fields) and the player-wide services (trace output,
 // getURL, fscommand, the clock). The player core implements these.
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/script/Value.h"
 
@@ -44,6 +47,10 @@ class StageObject {
   virtual bool removed() const { return false; }
   // `depth` as scripts count it (0 is the lowest scripted depth).
   virtual void duplicate(std::string_view newName, int depth) {}
+  // The action blocks of a frame (0-based), for the Call action; none without a timeline.
+  virtual std::vector<std::span<const std::uint8_t>> frameScripts(int frame) { return {}; }
+  // The 0-based frame of a label, -1 without one.
+  virtual int frameOfLabel(std::string_view label) { return -1; }
 };
 
 class MovieHost {
@@ -51,6 +58,20 @@ class MovieHost {
   virtual ~MovieHost() = default;
   virtual StageObject* root() = 0;
   virtual StageObject* level(int n) { return n == 0 ? root() : nullptr; }
+  // What _root names for a script of `from`: its level, or a loaded movie that locks its root.
+  virtual StageObject* rootOf(StageObject* from) { return root(); }
+  // A script asks for a movie or variables (loadMovie, loadVariables and their Num forms,
+  // unloadMovie with an empty address). `target` is the clip, or null with `level` >= 0.
+  // `method`: 0 none, 1 GET, 2 POST (the variables of `from` go along).
+  struct LoadCall {
+    std::string url;
+    StageObject* target = nullptr;
+    int level = -1;
+    bool variables = false;
+    int method = 0;
+    StageObject* from = nullptr;
+  };
+  virtual void load(const LoadCall& call) {}
   virtual void trace(const std::string& line) = 0;
   // http and https addresses go to the user's browser; others are the host's choice.
   virtual void openUrl(const std::string& url, const std::string& window) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 
 #include "engine/script/Frame.h"
 #include "engine/script/Vm.h"
@@ -97,15 +98,29 @@ Vm::Status Vm::callCode(Object* fn, const Value& thisValue, std::span<const Valu
   Object* activation = heap_.make(ObjectKind::Plain, nullptr);
   f.local = activation;
   f.scope = std::make_shared<const Scope>(Scope{activation, fn->scope});
-  // The timeline: the innermost stage object of the captured chain, else the root.
+  // The timeline: the innermost stage object of the captured chain. SWF 5 functions keep no
+  // scope, and a function whose clip has left the stage has none: those run on the clip they
+  // are called on, else on the caller's timeline (SWF 5 with only the global object behind).
+  Object* defining = nullptr;
   for (const Scope* s = fn->scope.get(); s; s = s->parent.get()) {
     if (s->object && s->object->kind() == ObjectKind::Stage) {
-      f.target = f.baseTarget = s->object;
+      defining = s->object;
       break;
     }
   }
-  if (!f.target) f.target = f.baseTarget = host_ ? scriptObject(host_->root()) : global_;
-  if (!f.target) f.target = f.baseTarget = global_;
+  const bool noClosure = code.swfVersion < 6;
+  if (noClosure || !defining || (defining->stage && defining->stage->removed())) {
+    Object* timeline = nullptr;
+    if (Object* t = thisValue.object(); t && t->kind() == ObjectKind::Stage && t->stage && !t->stage->removed()) timeline = t;
+    else if (runningFrame_ && runningFrame_->baseTarget) timeline = runningFrame_->baseTarget;
+    else if (!defining && host_) timeline = scriptObject(host_->root());
+    if (timeline) defining = timeline;
+    if (noClosure && timeline) {
+      f.scope = std::make_shared<const Scope>(
+          Scope{activation, std::make_shared<const Scope>(Scope{timeline, std::make_shared<const Scope>(Scope{global_, nullptr})})});
+    }
+  }
+  f.target = f.baseTarget = defining ? defining : global_;
 
   auto makeArguments = [&] {
     Object* a = newArray(std::vector<Value>(args.begin(), args.end()));
@@ -131,7 +146,7 @@ Vm::Status Vm::callCode(Object* fn, const Value& thisValue, std::span<const Valu
     else if (!(flags & kSuppressArguments)) activation->setOwn("arguments", makeArguments(), prop::kDontEnum);
     if (flags & kPreloadSuper) preload(makeSuper(thisValue, calledThrough));
     else if (!(flags & kSuppressSuper)) f.superObject = makeSuper(thisValue, calledThrough);
-    if (flags & kPreloadRoot) preload(host_ ? Value(scriptObject(host_->root())) : Value());
+    if (flags & kPreloadRoot) preload(host_ ? Value(scriptObject(host_->rootOf(f.target ? f.target->stage : nullptr))) : Value());
     if (flags & kPreloadParent) {
       StageObject* t = f.target ? f.target->stage : nullptr;
       preload(t && t->parent() ? Value(scriptObject(t->parent())) : Value());
@@ -157,13 +172,21 @@ Vm::Status Vm::callCode(Object* fn, const Value& thisValue, std::span<const Valu
 
 // ---- variables and paths ----
 
-Object* Vm::localObject(Frame& f) const { return f.local; }
+// tellTarget puts the addressed timeline where the block's own timeline stands in the
+// scope chain (a target that was not found puts the root there).
+Object* Vm::scopeObject(Frame& f, Object* scope) {
+  if (scope != f.baseTarget || f.target == f.baseTarget) return scope;
+  if (f.target) return f.target;
+  return host_ ? scriptObject(host_->root()) : scope;
+}
 
-Value Vm::resolvePath(Frame& f, std::string_view path) {
+Object* Vm::localObject(Frame& f) { return scopeObject(f, f.local); }
+
+Value Vm::resolvePath(Frame& f, std::string_view path, bool fromTarget) {
   Value current;
   std::size_t i = 0;
   if (!path.empty() && path[0] == '/') {
-    current = host_ ? Value(scriptObject(host_->root())) : Value(f.baseTarget);
+    current = host_ ? Value(scriptObject(host_->rootOf(f.target ? f.target->stage : nullptr))) : Value(f.baseTarget);
     i = 1;
   } else {
     current = Value(f.target);
@@ -177,9 +200,19 @@ Value Vm::resolvePath(Frame& f, std::string_view path) {
     } else {
       while (j < path.size() && path[j] != '/' && path[j] != '.' && path[j] != ':') ++j;
       std::string_view seg = path.substr(i, j - i);
+      if (seg.empty() && j < path.size()) return Value();  // "a//b" names nothing
       if (!seg.empty()) {
-        if (first && path[0] != '/') current = getVariable(f, seg);
-        else current = getMember(current, seg);
+        const bool afterSlash = i > 0 && path[i - 1] == '/';
+        if (first && path[0] != '/' && !fromTarget) {
+          current = getVariable(f, seg);
+        } else if (afterSlash && seg[0] != '_') {
+          // A slash path names clips, never variables.
+          StageObject* base = stageOf(current);
+          StageObject* child = base ? base->child(seg, caseSensitive()) : nullptr;
+          current = child ? Value(scriptObject(child)) : Value();
+        } else {
+          current = getMember(current, seg);
+        }
       }
     }
     first = false;
@@ -189,9 +222,18 @@ Value Vm::resolvePath(Frame& f, std::string_view path) {
   return current;
 }
 
+// GetProperty and SetProperty: an empty path is the current target (inside tellTarget the
+// told clip, not the script's own timeline).
+StageObject* Vm::propertyTarget(Frame& f, const Value& t, StageObject* current) {
+  if (t.isObject()) return stageOf(t);
+  const std::string path = toString(t);
+  return path.empty() ? current : resolveTarget(f, path);
+}
+
 StageObject* Vm::resolveTarget(Frame& f, std::string_view path) {
   if (path.empty()) return f.baseTarget ? f.baseTarget->stage : nullptr;
-  return stageOf(resolvePath(f, path));
+  // A target path starts at the current target, never in the scope chain.
+  return stageOf(resolvePath(f, path, true));
 }
 
 Value Vm::getVariable(Frame& f, std::string_view name) {
@@ -208,7 +250,7 @@ Value Vm::getVariable(Frame& f, std::string_view name) {
   if (namesEqual(name, "this", cs)) return f.thisValue;
   if (namesEqual(name, "_global", cs) && version_ >= 6) return Value(global_);
   if (namesEqual(name, "super", cs) && f.superObject) return Value(f.superObject);
-  if (namesEqual(name, "_root", cs) && host_) return Value(scriptObject(host_->root()));
+  if (namesEqual(name, "_root", cs) && host_) return Value(scriptObject(host_->rootOf(f.target ? f.target->stage : nullptr)));
   if (startsWithNoCase(name, "_level") && host_) {
     Value v;
     Object* root = scriptObject(host_->root());
@@ -216,7 +258,7 @@ Value Vm::getVariable(Frame& f, std::string_view name) {
   }
   for (const Scope* s = f.scope.get(); s; s = s->parent.get()) {
     Value v;
-    if (s->object && lookupMember(s->object, name, v)) return v;
+    if (s->object && lookupMember(scopeObject(f, s->object), name, v)) return v;
   }
   return Value();
 }
@@ -233,9 +275,9 @@ void Vm::setVariable(Frame& f, std::string_view name, Value value) {
   // The innermost scope that has it, the global object excepted; else the local scope.
   for (const Scope* s = f.scope.get(); s && s->parent; s = s->parent.get()) {
     if (!s->object) continue;
-    Value v;
-    if (s->object->find(name) || (s->object->kind() == ObjectKind::Stage && stagePropertyByName(name) != StageProperty::Count)) {
-      setMember(Value(s->object), name, std::move(value));
+    Object* o = scopeObject(f, s->object);
+    if (o->find(name) || (o->kind() == ObjectKind::Stage && stagePropertyByName(name) != StageProperty::Count)) {
+      setMember(Value(o), name, std::move(value));
       return;
     }
   }
@@ -263,7 +305,27 @@ void Vm::gotoFrameValue(StageObject* target, const Value& frame, bool play, int 
   target->setPlaying(play);
 }
 
+namespace {
+// The number of "_level7" (-1 when the name is not a level's).
+int levelNumber(std::string_view name) {
+  if (name.size() <= 6 || !startsWithNoCase(name, "_level")) return -1;
+  int n = 0;
+  for (char c : name.substr(6)) {
+    if (c < '0' || c > '9' || n > 100000) return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+}  // namespace
+
 void Vm::getUrl(const std::string& url, const std::string& target) {
+  if (host_ && levelNumber(target) >= 0) {
+    MovieHost::LoadCall call;
+    call.url = url;
+    call.level = levelNumber(target);
+    host_->load(call);
+    return;
+  }
   if (startsWithNoCase(url, "fscommand:")) {
     if (host_) host_->fscommand(url.substr(10), target);
     return;
@@ -275,6 +337,11 @@ void Vm::getUrl(const std::string& url, const std::string& target) {
 // ---- the machine ----
 
 Vm::Status Vm::exec(Frame& f, Value& result) {
+  struct Running {
+    Frame*& slot;
+    Frame* saved;
+    ~Running() { slot = saved; }
+  } running{runningFrame_, std::exchange(runningFrame_, &f)};
   auto& st = stack_;
   auto pop = [&]() -> Value {
     if (st.size() <= f.stackBase) return Value();
@@ -498,8 +565,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
       case 0x22: {  // GetProperty
         double index = popNumber();
         Value t = pop();
-        StageObject* so = t.isObject() ? stageOf(t) : resolveTarget(f, toString(t));
-        if (!so && toString(t).empty()) so = target;
+        StageObject* so = propertyTarget(f, t, target);
         int i = clampToInt(index);
         if (!so || i < 0 || i >= static_cast<int>(StageProperty::Count)) { push(Value()); break; }
         Object* o = scriptObject(so);
@@ -514,8 +580,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         Value v = pop();
         double index = popNumber();
         Value t = pop();
-        StageObject* so = t.isObject() ? stageOf(t) : resolveTarget(f, toString(t));
-        if (!so && toString(t).empty()) so = target;
+        StageObject* so = propertyTarget(f, t, target);
         int i = clampToInt(index);
         if (so && i >= 0 && i < static_cast<int>(StageProperty::Count)) so->setProperty(static_cast<StageProperty>(i), v);
         break;
@@ -611,14 +676,48 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         }
         break;
       }
-      case 0x9E: pop(); break;  // Call (frame actions of another frame): not run
+      case 0x9E: {  // Call: the actions of a frame run now, on their own timeline
+        Value frame = pop();
+        std::string text = toString(frame);
+        StageObject* on = target;
+        if (auto colon = text.rfind(':'); colon != std::string::npos) {
+          on = resolveTarget(f, text.substr(0, colon));
+          text = text.substr(colon + 1);
+        }
+        if (!on) break;
+        int index = -1;
+        double n = frame.isNumber() ? frame.number() : stringToNumber(text, 5);
+        if (std::isfinite(n)) index = clampToInt(n) - 1;
+        else index = on->frameOfLabel(text);
+        if (index < 0) break;
+        Object* self = scriptObject(on);
+        for (auto block : on->frameScripts(index)) {
+          run(block, self);
+          if (aborted()) break;
+        }
+        break;
+      }
       case 0x9A: {  // GetURL2
         std::uint8_t flags = in.u8();
         std::string window = popString();
         std::string url = popString();
-        if (flags & 0x80) break;  // loadVariables: not yet
-        if (flags & 0x40) break;  // loadMovie into a target: not yet
-        getUrl(url, window);
+        const bool intoTarget = flags & 0x40;
+        if (!host_ || (!(flags & 0xC0) && !startsWithNoCase(window, "_level"))) {
+          getUrl(url, window);
+          break;
+        }
+        // loadMovie, loadVariables and their Num forms (an empty address unloads).
+        MovieHost::LoadCall call;
+        call.url = url;
+        call.variables = flags & 0x80;
+        call.method = flags & 0x03;
+        call.from = f.target ? f.target->stage : nullptr;
+        call.level = levelNumber(window);
+        if (intoTarget) {
+          call.target = resolveTarget(f, window);
+          if (call.target) call.level = -1;
+        }
+        if (call.target || call.level >= 0) host_->load(call);
         break;
       }
       case 0x9F: {  // GotoFrame2
@@ -682,12 +781,12 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         std::string name = popString();
         // Through setMember: a setter or watcher on a timeline variable sees it.
         if (name.find_first_of("/:.") != std::string::npos) setVariable(f, name, std::move(v));
-        else setMember(Value(f.local), name, std::move(v));
+        else setMember(Value(localObject(f)), name, std::move(v));
         break;
       }
       case 0x41: {  // DefineLocal2
         std::string name = popString();
-        if (!f.local->findOwn(name)) f.local->setOwn(name, Value());
+        if (Object* local = localObject(f); !local->findOwn(name)) local->setOwn(name, Value());
         break;
       }
       case 0x3D: {  // CallFunction

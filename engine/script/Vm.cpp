@@ -116,7 +116,11 @@ Value Vm::toPrimitive(const Value& v, bool preferString) {
     if (callMethod("valueOf", r)) return r;
     return v;
   }
-  if (o->kind() == ObjectKind::Stage && o->stage && !o->find("toString")) return targetPath(o->stage);
+  if (o->kind() == ObjectKind::Stage && !o->find("toString")) {
+    // A clip that has left the stage reads as an empty path.
+    if (!o->stage || o->stage->removed()) return Value("");
+    return targetPath(o->stage);
+  }
   if (callMethod("toString", r) && !r.isObject()) return r;
   if (callMethod("valueOf", r) && !r.isObject()) return r;
   if (o->isFunction()) return Value("[type Function]");
@@ -207,7 +211,7 @@ Value Vm::stageMember(Object* o, std::string_view name, bool& found) {
     StageObject* p = s->parent();
     return p ? Value(scriptObject(p)) : Value();
   }
-  if (namesEqual(name, "_root", false) && host_) return Value(scriptObject(host_->root()));
+  if (namesEqual(name, "_root", false) && host_) return Value(scriptObject(host_->rootOf(s)));
   if (name.size() > 6 && namesEqual(name.substr(0, 6), "_level", false) && host_) {
     int n = 0;
     for (char c : name.substr(6)) {

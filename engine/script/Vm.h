@@ -128,12 +128,14 @@ class Vm {
 
   Value getVariable(Frame& f, std::string_view name);
   void setVariable(Frame& f, std::string_view name, Value value);
-  Value resolvePath(Frame& f, std::string_view path);
+  Value resolvePath(Frame& f, std::string_view path, bool fromTarget = false);
   bool lookupMember(Object* o, std::string_view name, Value& out);
   Value stageMember(Object* o, std::string_view name, bool& found);
+  StageObject* propertyTarget(Frame& f, const Value& t, StageObject* current);
   StageObject* resolveTarget(Frame& f, std::string_view path);
   StageObject* stageOf(const Value& v) const;
-  Object* localObject(Frame& f) const;
+  Object* localObject(Frame& f);
+  Object* scopeObject(Frame& f, Object* scope);
   Value stringMember(const std::string& s, std::string_view name);
   Object* makeSuper(const Value& thisValue, Object* calledThrough);
   void gotoFrameValue(StageObject* target, const Value& frame, bool play, int bias);
@@ -155,6 +157,7 @@ class Vm {
   // The current run.
   std::vector<Value> stack_;
   int depth_ = 0;
+  Frame* runningFrame_ = nullptr;  // the innermost frame executing (SWF 5 calls take its timeline)
   std::uint64_t instructions_ = 0;
   std::chrono::steady_clock::time_point runStarted_;
   std::optional<std::pair<RunOutcome, std::string>> abort_;

@@ -40,7 +40,8 @@ Mixer::OwnerId Mixer::newOwner() {
   return nextOwner_++;
 }
 
-void Mixer::startEvent(OwnerId owner, int soundId, SoundSamples samples, const swf::SoundInfo& info) {
+void Mixer::startEvent(OwnerId owner, int soundId, SoundSamples samples, const swf::SoundInfo& info,
+                       GroupChain groups) {
   std::lock_guard lock(mutex_);
   if (info.syncStop) {
     std::erase_if(events_, [&](const EventVoice& v) { return v.owner == owner && v.soundId == soundId; });
@@ -61,6 +62,7 @@ void Mixer::startEvent(OwnerId owner, int soundId, SoundSamples samples, const s
   v.position = v.begin;
   v.loopsLeft = std::max<int>(1, info.loopCount.value_or(1));
   if (info.envelope) v.envelope = *info.envelope;
+  v.groups = std::move(groups);
   events_.push_back(std::move(v));
 }
 
@@ -87,13 +89,14 @@ const Mixer::StreamVoice* Mixer::findStream(OwnerId owner, StreamKey key) const 
   return nullptr;
 }
 
-void Mixer::pushStream(OwnerId owner, StreamKey stream, std::span<const std::int16_t> samples) {
+void Mixer::pushStream(OwnerId owner, StreamKey stream, std::span<const std::int16_t> samples, GroupChain groups) {
   std::lock_guard lock(mutex_);
   StreamVoice* voice = findStream(owner, stream);
   if (!voice) {
-    streams_.push_back(StreamVoice{owner, stream, {}, 0});
+    streams_.push_back(StreamVoice{owner, stream, {}, 0, {}});
     voice = &streams_.back();
   }
+  voice->groups = std::move(groups);
   voice->pending.insert(voice->pending.end(), samples.begin(), samples.end() - static_cast<std::ptrdiff_t>(samples.size() % 2));
   const std::size_t limit = kMaxStreamBacklog * 2;
   if (voice->pending.size() > limit) {
@@ -128,7 +131,7 @@ Mixer::VoiceId Mixer::startVoice(OwnerId owner, GroupId group, int soundId, Soun
   EventVoice v;
   v.owner = owner;
   v.soundId = soundId;
-  v.group = group;
+  if (group != 0) v.groups = {group};
   v.id = nextVoice_++;
   v.samples = std::move(samples);
   v.begin = 0;
@@ -147,7 +150,8 @@ Mixer::VoiceId Mixer::startVoice(OwnerId owner, GroupId group, int soundId, Soun
 void Mixer::stopGroup(OwnerId owner, GroupId group, int soundId) {
   std::lock_guard lock(mutex_);
   std::erase_if(events_, [&](const EventVoice& v) {
-    return v.owner == owner && (group == 0 || v.group == group) && (soundId < 0 || v.soundId == soundId);
+    return v.owner == owner && (group == 0 || std::find(v.groups.begin(), v.groups.end(), group) != v.groups.end()) &&
+           (soundId < 0 || v.soundId == soundId);
   });
 }
 
@@ -165,6 +169,20 @@ void Mixer::setTransform(OwnerId owner, GroupId group, const ChannelTransform& t
       return;
     }
   transforms_.push_back({{owner, group}, transform});
+}
+
+void Mixer::dropTransform(OwnerId owner, GroupId group) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(transforms_, [&](const auto& entry) { return entry.first == std::pair{owner, group}; });
+}
+
+std::vector<const ChannelTransform*> Mixer::transformsOf(OwnerId owner, const GroupChain& groups) const {
+  std::vector<const ChannelTransform*> out;
+  static const ChannelTransform kIdentity;
+  for (GroupId g : groups)
+    if (const ChannelTransform* t = g ? findTransform(owner, g) : nullptr; t && !(*t == kIdentity)) out.push_back(t);
+  if (const ChannelTransform* t = findTransform(owner, 0); t && !(*t == kIdentity)) out.push_back(t);
+  return out;
 }
 
 ChannelTransform Mixer::transform(OwnerId owner, GroupId group) const {
@@ -204,19 +222,17 @@ void Mixer::pull(std::span<std::int16_t> out, const MixLevel& level) {
   std::lock_guard lock(mutex_);
   const std::size_t frames = out.size() / 2;
   accumulator_.assign(frames * 2, 0);
-  static const ChannelTransform kIdentity;
   auto clip32 = [](std::int64_t x) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(x, INT32_MIN / 4, INT32_MAX / 4));
   };
   for (auto& v : events_) {
     const auto& data = *v.samples;
-    const ChannelTransform* movieTransform = findTransform(v.owner, 0);
-    const ChannelTransform* groupTransform = v.group ? findTransform(v.owner, v.group) : nullptr;
+    const auto transforms = transformsOf(v.owner, v.groups);
     for (std::size_t f = 0; f < frames && v.loopsLeft > 0; ++f) {
       std::int32_t left = data[v.position * 2], right = data[v.position * 2 + 1];
-      if (groupTransform || movieTransform) {
-        auto [l, r] = transformFrame(left, right, groupTransform ? *groupTransform : kIdentity);
-        if (movieTransform) std::tie(l, r) = transformFrame(l, r, *movieTransform);
+      if (!transforms.empty()) {
+        std::int64_t l = left, r = right;
+        for (const ChannelTransform* t : transforms) std::tie(l, r) = transformFrame(l, r, *t);
         left = clip32(l);
         right = clip32(r);
       }
@@ -237,9 +253,10 @@ void Mixer::pull(std::span<std::int16_t> out, const MixLevel& level) {
   std::erase_if(events_, [](const EventVoice& v) { return v.loopsLeft <= 0; });
   for (auto& s : streams_) {
     const std::size_t available = std::min(frames, s.pending.size() / 2);
-    if (const ChannelTransform* t = findTransform(s.owner, 0)) {
+    if (const auto transforms = transformsOf(s.owner, s.groups); !transforms.empty()) {
       for (std::size_t f = 0; f < available; ++f) {
-        const auto [l, r] = transformFrame(s.pending[f * 2], s.pending[f * 2 + 1], *t);
+        std::int64_t l = s.pending[f * 2], r = s.pending[f * 2 + 1];
+        for (const ChannelTransform* t : transforms) std::tie(l, r) = transformFrame(l, r, *t);
         accumulator_[f * 2] += clip32(l);
         accumulator_[f * 2 + 1] += clip32(r);
       }

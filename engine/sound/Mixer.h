@@ -50,14 +50,23 @@ class Mixer {
   // A new owner (one per movie); its sounds are stopped together.
   OwnerId newOwner();
 
+  // A group is what one script Sound object controls (a clip of a movie); group 0 is
+  // the whole movie, and its transform applies to every sound of the owner on top.
+  using GroupId = std::uint64_t;
+  // The groups whose transforms a voice obeys, innermost first (a clip, then its parents;
+  // the movie's group 0 is implied).
+  using GroupChain = std::vector<GroupId>;
+
   // StartSound: the stop flag stops the sound's instances of the owner; the
   // no-multiple flag starts nothing when one is playing already.
-  void startEvent(OwnerId owner, int soundId, SoundSamples samples, const swf::SoundInfo& info);
+  void startEvent(OwnerId owner, int soundId, SoundSamples samples, const swf::SoundInfo& info,
+                  GroupChain groups = {});
   void stopEvent(OwnerId owner, int soundId);
   bool eventPlaying(OwnerId owner, int soundId) const;
 
-  // Appends stream sound (44.1 kHz stereo interleaved) to a stream of an owner.
-  void pushStream(OwnerId owner, StreamKey stream, std::span<const std::int16_t> samples);
+  // Appends stream sound (44.1 kHz stereo interleaved) to a stream of an owner; the
+  // stream obeys the transforms of `groups` from now on.
+  void pushStream(OwnerId owner, StreamKey stream, std::span<const std::int16_t> samples, GroupChain groups = {});
   // Drops what a stream has buffered (the timeline jumped).
   void clearStream(OwnerId owner, StreamKey stream);
   // Output frames the stream has buffered and not yet played.
@@ -71,18 +80,17 @@ class Mixer {
   std::size_t activeVoices() const;
 
   // ---- sounds started by scripts ----
-  // A group is what one script Sound object controls (a clip of a movie); group 0 is
-  // the whole movie, and its transform applies to every sound of the owner on top.
-  using GroupId = std::uint64_t;
   using VoiceId = std::uint64_t;
   // Starts a sound `offsetFrames` into it, `loops` times (at least once). 0 when
   // there is nothing to play.
   VoiceId startVoice(OwnerId owner, GroupId group, int soundId, SoundSamples samples, std::size_t offsetFrames,
                      int loops);
-  // Stops the group's voices (group 0: every voice of the owner) of a sound, or all
-  // of them when `soundId` is negative.
+  // Stops the event voices of a sound (all of them when `soundId` is negative) that obey
+  // the group (group 0: every event voice of the owner).
   void stopGroup(OwnerId owner, GroupId group, int soundId = -1);
   void setTransform(OwnerId owner, GroupId group, const ChannelTransform& transform);
+  // Forgets a group's transform (its clip has gone).
+  void dropTransform(OwnerId owner, GroupId group);
   ChannelTransform transform(OwnerId owner, GroupId group) const;
   // The frame within the sound a voice plays next; nothing once it has ended.
   std::optional<std::size_t> voicePosition(VoiceId voice) const;
@@ -100,7 +108,7 @@ class Mixer {
     int loopsLeft = 1;
     std::uint64_t played = 0;        // frames since start (envelope time)
     std::vector<swf::EnvelopePoint> envelope;
-    GroupId group = 0;
+    GroupChain groups;
     VoiceId id = 0;
   };
   struct StreamVoice {
@@ -108,6 +116,7 @@ class Mixer {
     StreamKey key = 0;
     std::deque<std::int16_t> pending;  // interleaved stereo
     std::uint64_t played = 0;
+    GroupChain groups;
   };
   StreamVoice* findStream(OwnerId owner, StreamKey key);
   const StreamVoice* findStream(OwnerId owner, StreamKey key) const;
@@ -120,6 +129,8 @@ class Mixer {
   VoiceId nextVoice_ = 1;
   std::vector<std::pair<std::pair<OwnerId, GroupId>, ChannelTransform>> transforms_;
   const ChannelTransform* findTransform(OwnerId owner, GroupId group) const;
+  // The transforms a voice obeys, innermost first; empty when all are neutral.
+  std::vector<const ChannelTransform*> transformsOf(OwnerId owner, const GroupChain& groups) const;
 };
 
 // The envelope's levels (0..32768 each side) at a time in 44.1 kHz frames: linear

@@ -1,6 +1,8 @@
 #include "engine/sound/MovieSound.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/core/Timeline.h"
 
@@ -48,6 +50,26 @@ SoundSamples decodeEventSound(const swf::DefineSound& sound) {
   return out;
 }
 
+SoundFileReader localSoundFileReader(std::string folder) {
+  return [folder = std::move(folder)](const std::string& address, SoundFileSink sink) {
+    std::string path = address;
+    if (path.rfind("file://", 0) == 0) path = path.substr(7);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::filesystem::path file(path);
+    const bool web = address.find("://") != std::string::npos && address.rfind("file://", 0) != 0;
+    if (file.is_relative()) file = std::filesystem::path(folder) / file;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> bytes;
+    if (!web && in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    SoundFileProgress progress;
+    progress.bytes = bytes;
+    progress.total = bytes.size();
+    progress.finished = true;
+    progress.ok = !web && static_cast<bool>(in) && !in.bad();
+    sink(progress);
+  };
+}
+
 MovieSound::MovieSound(Mixer& mixer) : mixer_(mixer), owner_(mixer.newOwner()) {}
 
 MovieSound::~MovieSound() { mixer_.releaseOwner(owner_); }
@@ -55,6 +77,8 @@ MovieSound::~MovieSound() { mixer_.releaseOwner(owner_); }
 void MovieSound::addTag(const swf::Tag& tag) {
   if (const auto* sound = std::get_if<swf::DefineSound>(&tag.body)) {
     definitions_.try_emplace(sound->id, *sound);  // the first definition of an id wins
+  } else if (const auto* buttonSound = std::get_if<swf::DefineButtonSound>(&tag.body)) {
+    buttonSounds_.try_emplace(buttonSound->buttonId, *buttonSound);
   } else if (const auto* exports = std::get_if<swf::ExportAssets>(&tag.body)) {
     for (const auto& asset : exports->assets) exported_.try_emplace(asset.name, asset.id);
   } else if (const auto* symbols = std::get_if<swf::SymbolClass>(&tag.body)) {
@@ -83,16 +107,40 @@ SoundSamples MovieSound::samplesFor(std::uint16_t id) {
   return samples;
 }
 
-void MovieSound::startSound(const swf::StartSound& tag) {
+Mixer::GroupChain MovieSound::groupsOf(const engine::DisplayObject* object) {
+  Mixer::GroupChain groups;
+  for (int depth = 0; object && depth <= engine::kMaxNesting; ++depth, object = engine::resolve(object->parent))
+    groups.push_back(reinterpret_cast<Mixer::GroupId>(object->handle.get()));
+  return groups;
+}
+
+Mixer::GroupChain MovieSound::groupsOf(const engine::Timeline& timeline) {
+  return groupsOf(engine::resolve(timeline.owner()));
+}
+
+void MovieSound::play(std::uint16_t id, const swf::SoundInfo& info, Mixer::GroupChain groups) {
+  if (!definitions_.count(id)) return;
+  // Stopping needs no samples; decoding waits for the first real start.
+  mixer_.startEvent(owner_, id, info.syncStop ? nullptr : samplesFor(id), info, std::move(groups));
+}
+
+void MovieSound::startSound(const engine::Timeline& timeline, const swf::StartSound& tag) {
   std::uint16_t id = tag.soundId;
   if (tag.version == 2) {
     auto named = exported_.find(tag.className);
     if (named == exported_.end()) return;
     id = named->second;
   }
-  if (!definitions_.count(id)) return;
-  // Stopping needs no samples; decoding waits for the first real start.
-  mixer_.startEvent(owner_, id, tag.info.syncStop ? nullptr : samplesFor(id), tag.info);
+  play(id, tag.info, groupsOf(timeline));
+}
+
+void MovieSound::buttonTransition(const engine::DisplayObject& button, std::uint16_t buttonId, int transition) {
+  auto found = buttonSounds_.find(buttonId);
+  if (found == buttonSounds_.end() || transition < 0 || transition >= 4) return;
+  const swf::ButtonSound& sound = found->second.sounds[static_cast<std::size_t>(transition)];
+  if (sound.soundId == 0) return;
+  // The button's sounds belong to the clip holding it.
+  play(sound.soundId, sound.info, groupsOf(engine::resolve(button.parent)));
 }
 
 void MovieSound::restart(Stream& stream) {
@@ -141,8 +189,9 @@ void MovieSound::streamBlock(const engine::Timeline& timeline, int frame, const 
     stream.segmentStart = mixer_.streamPlayed(owner_, key) + mixer_.streamBacklog(owner_, key);
     stream.bufferedUpTo = frame - 1;
   }
+  const auto groups = groupsOf(timeline);
   if (frame > stream.bufferedUpTo) {
-    pushBlock(stream, key, block);
+    pushBlock(stream, key, block, groups);
     stream.bufferedUpTo = frame;
   }
   // Keep a little sound of the frames ahead buffered, so that a late picture drops
@@ -152,12 +201,13 @@ void MovieSound::streamBlock(const engine::Timeline& timeline, int frame, const 
          stream.bufferedUpTo + 1 < static_cast<int>(frames.size())) {
     const auto* next = streamBlockOf(frames[static_cast<std::size_t>(stream.bufferedUpTo + 1)]);
     if (!next) break;
-    pushBlock(stream, key, *next);
+    pushBlock(stream, key, *next, groups);
     ++stream.bufferedUpTo;
   }
 }
 
-void MovieSound::pushBlock(Stream& stream, Mixer::StreamKey key, const swf::SoundStreamBlock& block) {
+void MovieSound::pushBlock(Stream& stream, Mixer::StreamKey key, const swf::SoundStreamBlock& block,
+                           const Mixer::GroupChain& groups) {
   std::vector<std::int16_t> source;
   const bool mp3 = stream.head.compression == static_cast<std::uint8_t>(SoundCodec::Mp3);
   // MP3 blocks begin with the block's sample count and its seek offset.
@@ -173,10 +223,13 @@ void MovieSound::pushBlock(Stream& stream, Mixer::StreamKey key, const swf::Soun
   if (!stream.resampler) stream.resampler.emplace(stream.decoder->halfHertz(), static_cast<int>(channels));
   std::vector<std::int16_t> mixed;
   stream.resampler->push(std::span<const std::int16_t>(source).subspan(from), mixed);
-  if (!mixed.empty()) mixer_.pushStream(owner_, key, mixed);
+  if (!mixed.empty()) mixer_.pushStream(owner_, key, mixed, groups);
 }
 
 void MovieSound::timelineRemoved(const engine::Timeline& timeline) {
+  // The clip's settings go with it (another clip may come to live at its address).
+  if (const auto* clip = engine::resolve(timeline.owner()))
+    mixer_.dropTransform(owner_, reinterpret_cast<Mixer::GroupId>(clip->handle.get()));
   auto found = streams_.find(&timeline);
   if (found == streams_.end()) return;
   mixer_.clearStream(owner_, reinterpret_cast<Mixer::StreamKey>(&timeline));

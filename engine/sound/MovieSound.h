@@ -3,6 +3,8 @@
 // its timelines show, handed to the mixer as one owner.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +21,21 @@ namespace plavex::sound {
 // samples; every codec: cut to the declared sample count). Empty when undecodable.
 SoundSamples decodeEventSound(const swf::DefineSound& sound);
 
+// The progress of a sound file a script loads.
+struct SoundFileProgress {
+  std::span<const std::uint8_t> bytes;  // bytes that arrived now
+  std::uint64_t total = 0;              // the file's size, when known (else 0)
+  bool finished = false;                // no more bytes come
+  bool ok = true;                       // with `finished`: whether the file was read whole
+};
+using SoundFileSink = std::function<void(const SoundFileProgress&)>;
+// Reads a sound file for Sound.loadSound: `address` as the script wrote it (the reader
+// resolves it against the movie's address). The sink may be called before the reader
+// returns, and must be called once with `finished`.
+using SoundFileReader = std::function<void(const std::string& address, SoundFileSink sink)>;
+// Reads local files, addresses relative to `folder` (file: URLs too); others fail.
+SoundFileReader localSoundFileReader(std::string folder);
+
 class MovieSound final : public engine::SoundSink {
  public:
   explicit MovieSound(Mixer& mixer);
@@ -34,6 +51,12 @@ class MovieSound final : public engine::SoundSink {
   Mixer& mixer() { return mixer_; }
   // The sound exported under a name (as written), for scripts' attachSound.
   std::optional<std::uint16_t> exportedSound(const std::string& name) const;
+  // Where scripts' loadSound reads files (none: every load fails).
+  void setFileReader(SoundFileReader reader) { fileReader_ = std::move(reader); }
+  const SoundFileReader& fileReader() const { return fileReader_; }
+  // The groups a timeline's sounds obey: its clip and the clips holding it.
+  static Mixer::GroupChain groupsOf(const engine::Timeline& timeline);
+  static Mixer::GroupChain groupsOf(const engine::DisplayObject* object);
   // A defined sound decoded to the mixer's format (null when undefined or undecodable).
   SoundSamples soundSamples(std::uint16_t id) { return samplesFor(id); }
   // How far the timeline's stream sound has been heard, as a (fractional, 0-based) frame
@@ -41,10 +64,11 @@ class MovieSound final : public engine::SoundSink {
   // (none, not started, or run dry) and the timeline should keep its own clock.
   std::optional<double> streamFrame(const engine::Timeline& timeline, double framesPerSecond) const;
 
-  void startSound(const swf::StartSound& tag) override;
+  void startSound(const engine::Timeline& timeline, const swf::StartSound& tag) override;
   void streamHead(const engine::Timeline& timeline, const swf::SoundStreamHead& head) override;
   void streamBlock(const engine::Timeline& timeline, int frame, const swf::SoundStreamBlock& block) override;
   void timelineRemoved(const engine::Timeline& timeline) override;
+  void buttonTransition(const engine::DisplayObject& button, std::uint16_t buttonId, int transition) override;
 
  private:
   struct Stream {
@@ -60,7 +84,9 @@ class MovieSound final : public engine::SoundSink {
   // Sound of the frames ahead kept buffered (mixer frames).
   static constexpr std::size_t kStreamPrebuffer = 44100 * 3 / 10;
   void restart(Stream& stream);
-  void pushBlock(Stream& stream, Mixer::StreamKey key, const swf::SoundStreamBlock& block);
+  void pushBlock(Stream& stream, Mixer::StreamKey key, const swf::SoundStreamBlock& block,
+                 const Mixer::GroupChain& groups);
+  void play(std::uint16_t id, const swf::SoundInfo& info, Mixer::GroupChain groups);
   SoundSamples samplesFor(std::uint16_t id);
 
   Mixer& mixer_;
@@ -69,6 +95,8 @@ class MovieSound final : public engine::SoundSink {
   std::unordered_map<std::uint16_t, SoundSamples> decoded_;
   std::unordered_map<std::string, std::uint16_t> exported_;
   std::unordered_map<const engine::Timeline*, Stream> streams_;
+  std::unordered_map<std::uint16_t, swf::DefineButtonSound> buttonSounds_;
+  SoundFileReader fileReader_;
 };
 
 }  // namespace plavex::sound

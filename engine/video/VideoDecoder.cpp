@@ -191,9 +191,23 @@ DecodeResult VideoDecoder::convert(std::span<const std::uint8_t> data) {
     case AV_PIX_FMT_YUV420P: {
       Yuv420View view{plane(f, 0, f.width, f.height), plane(f, 1, fcw, fch), plane(f, 2, fcw, fch), {}};
       if (f.format == AV_PIX_FMT_YUVA420P) view.alpha = plane(f, 3, f.width, f.height);
+      const auto codec = static_cast<Codec>(format_.codecId);
+      if ((codec == Codec::Vp6 || codec == Codec::Vp6Alpha) && format_.deblocking >= 2) {
+        if (!postFilter_) postFilter_ = Vp6PostFilter::create(format_.deblocking);
+        if (postFilter_) {
+          // The filters work on the whole coded picture (whole blocks), then it is cropped.
+          const int codedW = std::max(f.width, context_->coded_width), codedH = std::max(f.height, context_->coded_height);
+          Yuv420View coded{plane(f, 0, codedW, codedH), plane(f, 1, codedW / 2, codedH / 2), plane(f, 2, codedW / 2, codedH / 2),
+                           view.alpha};
+          const int quantizer = (data[codec == Codec::Vp6Alpha ? 3 : 0] >> 1) & 0x3f;
+          Picture p = yuv420ToPicture(postFilter_->apply(coded, quantizer), width, height);
+          if (p.empty()) return {{}, "unexpected picture layout"};
+          return {std::move(p), {}};
+        }
+      }
       bool deblock = false;
       int strength = 0;
-      if (static_cast<Codec>(format_.codecId) == Codec::SorensonH263 && format_.deblocking != 1) {
+      if (codec == Codec::SorensonH263 && format_.deblocking != 1) {
         auto h = parseSorensonHeader(data);
         deblock = h && (format_.deblocking >= 2 || h->deblocking);
         if (h) strength = deblockingStrength(h->quantizer);

@@ -13,13 +13,18 @@
 
 namespace plavex::engine::video {
 
+class Vp6PostFilter;
+
 enum class Codec : std::uint8_t { SorensonH263 = 2, ScreenVideo = 3, Vp6 = 4, Vp6Alpha = 5, ScreenVideo2 = 6 };
 
 // What the stream's definition says about its frames.
 struct StreamFormat {
   std::uint8_t codecId = 0;
   int width = 0, height = 0;    // the stream's declared size; 0 takes the coded size
-  std::uint8_t deblocking = 0;  // 0 as each frame asks, 1 off, 2 and more on
+  // 0 as each frame asks (H.263 pictures carry the request; VP6 frames carry none), 1 off;
+  // H.263: 2 and more on; VP6: 2 fast deblocking, 3 better deblocking, 4 and deringing
+  // (luma), 5 and deringing of all planes.
+  std::uint8_t deblocking = 0;
 };
 
 struct DecodeResult {
@@ -56,6 +61,7 @@ class VideoDecoder {
   FrameHandle frame_;
   PacketHandle packet_;
   Picture last_;
+  std::unique_ptr<Vp6PostFilter> postFilter_;  // VP6 streams that ask for post-processing
 };
 
 bool isSupportedCodec(std::uint8_t codecId);

@@ -61,6 +61,14 @@ TEST(EditTextState, TypingHonoursRestrictMaxCharsAndMultiline) {
   EXPECT_EQ(s.selectionBegin, 3);
 }
 
+TEST(EditTextState, TypedLetterTakesTheCaseRestrictAllows) {
+  EditTextState s = EditTextState::created(100, 20);
+  s.settings.input = true;
+  s.settings.restrict = "a-cX";
+  s.typeText("AbCxD");
+  EXPECT_EQ(s.textUtf8(), "abcX");
+}
+
 TEST(EditTextState, RestrictPatterns) {
   struct Case {
     const char* pattern;

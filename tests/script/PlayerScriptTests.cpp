@@ -38,9 +38,9 @@ bool onShapeBounds(const Character& c, double x, double y, std::uint16_t) {
 // first frame arrives, as the desktop player does; `tags` arrive then (all of the movie's
 // when `complete`).
 struct Session {
-  Session(const swf::Movie& source, std::size_t tagCount, bool complete, script::ScriptLimits limits = {})
+  Session(const swf::Movie& source, std::size_t tagCount, bool complete, script::ScriptLimits limits = {}, int version = 10)
       : movie(std::make_shared<MovieData>(source.header)) {
-    scripts = std::make_shared<script::PlayerScripts>(10, [this](const std::string& l) { lines.push_back(l); }, limits);
+    scripts = std::make_shared<script::PlayerScripts>(version, [this](const std::string& l) { lines.push_back(l); }, limits);
     player = std::make_unique<Player>(movie, scripts);
     scripts->attach(*player);
     player->setHitTester(onShapeBounds);
@@ -251,6 +251,117 @@ TEST(PlayerScripts, HostileStageScriptsEndWithoutHangingOrCrashing) {
   s.tick(3);
   EXPECT_NE(std::find(s.lines.begin(), s.lines.end(), "still playing"), s.lines.end());
   EXPECT_EQ(s.player->displayList().at(2), nullptr);
+}
+
+// ---- paths, targets and references ------------------------------------------------
+
+Asm setTarget(const std::string& path) {
+  std::vector<std::uint8_t> payload(path.begin(), path.end());
+  payload.push_back(0);
+  return Asm().action(0x8B, payload);
+}
+
+swf::PlaceObject named(std::uint16_t depth, std::uint16_t character, const std::string& name) {
+  swf::PlaceObject p = place(depth, character);
+  p.name = name;
+  return p;
+}
+
+// The root holds a clip "mc" (with a named shape "box" and a variable foo) and a named
+// shape "dot"; the root's own n is "root", the clip's n is "clip".
+std::vector<Tag> pathMovie(const Asm& script) {
+  swf::DefineSprite clip{2, 1, {Tag{named(1, 1, "box")}, kShow}};
+  Asm setup = Asm().push({"n", "root"}).setVar().push({"mc.n", "clip"}).setVar().push({"mc.foo", "bar"}).setVar();
+  return {Tag{rectShape(1, 0, 0, 20, 20, solid(0, 0, 255))}, Tag{clip}, Tag{named(1, 2, "mc")},
+          Tag{named(2, 1, "dot")}, doAction(setup), doAction(script), kShow};
+}
+
+TEST(PlayerScripts, VariablePathsNameClipsShapesAndVariables) {
+  struct Case {
+    const char* path;
+    const char* traced;
+  } cases[] = {
+      {"mc.foo", "bar"},            // dots reach variables
+      {"mc:foo", "bar"},            // so does the colon form
+      {"mc/foo", "undefined"},      // a slash names clips only
+      {"/mc:foo", "bar"},           // from the root
+      {"mc//:foo", "undefined"},    // an empty step names nothing
+      {"dot", "_level0"},           // a named shape stands for its clip
+      {"mc.box", "_level0.mc"},
+      {"/mc/box", "_level0.mc"},
+  };
+  for (const auto& c : cases) {
+    Session s(build(pathMovie(Asm().traceVar(c.path))));
+    EXPECT_EQ(s.lines, (Lines{c.traced})) << c.path;
+  }
+}
+
+TEST(PlayerScripts, TellTargetPutsTheTargetInTheScopeChain) {
+  Asm script = setTarget("mc").traceVar("n").push({"made", "here"}).setVar();
+  script.raw(setTarget("nothing").traceVar("n").bytes());
+  script.raw(setTarget("").traceVar("n").traceVar("made").traceVar("mc.made").bytes());
+  Session s(build(pathMovie(script)));
+  // A target that is not found leaves the root in its place.
+  EXPECT_EQ(s.lines, (Lines{"clip", "root", "root", "undefined", "here"}));
+}
+
+TEST(PlayerScripts, AnEmptyPropertyPathIsTheToldTarget) {
+  // _target of "" inside tellTarget, then set and read _x of "" there and outside.
+  Asm script = setTarget("mc").push({"", 11}).op(0x22).trace().push({"", 0, 7}).op(0x23);
+  script.raw(setTarget("").push({"", 11}).op(0x22).trace().push({"mc", 0}).op(0x22).trace().push({"", 0}).op(0x22).trace().bytes());
+  Session s(build(pathMovie(script)));
+  EXPECT_EQ(s.lines, (Lines{"/mc", "/", "7", "0"}));
+}
+
+TEST(PlayerScripts, Swf5FunctionsRunOnTheClipTheyAreCalledOnWithoutAClosure) {
+  // function f() { var n = "local"; return function () { trace(n); trace(_target); }; }
+  Asm inner = Asm().traceVar("n").push({"", 11}).op(0x22).trace();
+  Asm outer = Asm().push({"n", "local"}).op(0x3C).defineFunction("", {}, inner).ret();
+  Asm script = Asm().defineFunction("f", {}, outer);
+  script.push({"g", 0, "f"}).op(0x3D).setVar();              // g = f()
+  script.push({0, "g"}).op(0x3D).op(0x17);                     // g(): the root's n
+  script.push({"mc"}).getVar().push({"g", "g"}).getVar().setMember();
+  script.push({0, "mc"}).getVar().push({"g"}).callMethod().op(0x17);  // mc.g(): the clip's n
+  const swf::Movie movie = build(pathMovie(script));
+  Session s(movie, movie.tags.size(), true, {}, 5);
+  EXPECT_EQ(s.lines, (Lines{"root", "/", "clip", "/mc"}));
+}
+
+TEST(PlayerScripts, TargetPathsStartAtTheTargetNotInTheScopeChain) {
+  // _global.mc2 names the clip, but a target path only looks below the current target.
+  Asm script = Asm().push({"_global"}).getVar().push({"mc2"}).push({"mc"}).getVar().setMember();
+  script.raw(setTarget("mc").push({"mc2", 0}).op(0x22).trace().push({"/mc", 0}).op(0x22).trace().bytes());
+  Session s(build(pathMovie(script)));
+  EXPECT_EQ(s.lines, (Lines{"undefined", "0"}));
+}
+
+TEST(PlayerScripts, RemovedClipReadsAsAnEmptyPath) {
+  Asm script = callMethod("_root", "createEmptyMovieClip", {"made", 3}).storeRegister(1).pop();
+  script.raw(callMethod("made", "removeMovieClip", {}).pop().bytes());
+  script.push({script::testing::Reg{1}}).trace();
+  script.push({script::testing::Reg{1}}).push({"_x"}).getMember().trace();
+  Session s(build(pathMovie(script)));
+  EXPECT_EQ(s.lines, (Lines{"", "undefined"}));
+}
+
+TEST(PlayerScripts, CallRunsAnotherFramesActionsOnItsTimeline) {
+  // Frame 3 of the root (labelled "later") traces n; frame 1 calls it through a label and
+  // a number, and the clip's frame 2 through a path; neither timeline goes there.
+  swf::DefineSprite clip{2, 2, {kShow, doAction(Asm().push({"in clip "}).push({"n"}).getVar().add2().trace()), kShow}};
+  Asm call = Asm().op(0x07).push({"later"}).action(0x9E, {}).push({3}).action(0x9E, {}).push({"mc:2"}).action(0x9E, {}).push({"after"}).trace();
+  Session s(build({Tag{clip}, Tag{named(1, 2, "mc")}, doAction(Asm().push({"n", "root"}).setVar().push({"mc.n", "clip"}).setVar()),
+                   doAction(call), kShow, kShow, Tag{swf::FrameLabel{"later"}},
+                   doAction(Asm().push({"in root "}).push({"n"}).getVar().add2().trace()), kShow}));
+  EXPECT_EQ(s.lines, (Lines{"in root root", "in root root", "in clip clip", "after"}));
+}
+
+TEST(PlayerScripts, FocusRectIsTheRootsUntilAClipSetsItsOwn) {
+  Asm script = Asm().traceVar("_focusrect").traceVar("mc._focusrect");
+  script.push({"_focusrect", "0"}).setVar().traceVar("_focusrect");
+  script.push({"_focusrect", "no number"}).setVar().traceVar("_focusrect");
+  script.push({"mc._focusrect", false}).setVar().traceVar("mc._focusrect");
+  Session s(build(pathMovie(script)));
+  EXPECT_EQ(s.lines, (Lines{"true", "null", "false", "true", "false"}));
 }
 
 }  // namespace

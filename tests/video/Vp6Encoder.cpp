@@ -509,7 +509,7 @@ class FrameWriter {
       for (int j = 0; j < 8; ++j)
         for (int i = 0; i < 8; ++i) residual[j * 8 + i] = p.at(x + i, y + j) - prediction[j * 8 + i];
       int levels[64];
-      quantize(residual, levels);
+      quantize(residual, levels, refFrame != kCurrent);
 
       RefDc& above = above_[static_cast<std::size_t>(aboveSlot[b])];
       RefDc& left = left_[kLeftSlot[b]];
@@ -532,8 +532,11 @@ class FrameWriter {
   }
 
   // Orthonormal DCT, then the quantizer's steps (the decoder's coefficients are 4 times the
-  // orthonormal ones and its steps 4 times the table's, which cancel).
-  void quantize(const double residual[64], int levels[64]) const {
+  // orthonormal ones and its steps 4 times the table's, which cancel). Residues of inter
+  // blocks are rounded towards zero a little, so that what is left of the last picture's
+  // rounding (below half a step) is not coded again: an unchanged picture codes as a copy.
+  void quantize(const double residual[64], int levels[64], bool inter) const {
+    const double rounding = inter ? 0.3 : 0.5;
     static const auto basis = [] {
       std::array<double, 64> c{};
       for (int u = 0; u < 8; ++u)
@@ -553,7 +556,8 @@ class FrameWriter {
         double s = 0;
         for (int j = 0; j < 8; ++j) s += basis[static_cast<std::size_t>(v * 8 + j)] * rows[j * 8 + u];
         const double step = (u == 0 && v == 0) ? kDcStep[static_cast<std::size_t>(q_)] : kAcStep[static_cast<std::size_t>(q_)];
-        levels[v * 8 + u] = static_cast<int>(std::lround(s / step));
+        const double scaled = std::floor(std::abs(s) / step + rounding);
+        levels[v * 8 + u] = static_cast<int>(s < 0 ? -scaled : scaled);
       }
   }
 

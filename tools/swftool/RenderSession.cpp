@@ -1,6 +1,10 @@
 #include "tools/swftool/RenderSession.h"
 
+#include <filesystem>
+
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,9 +15,11 @@
 #include <fstream>
 #include <tuple>
 
+#include "engine/core/Loader.h"
 #include "engine/core/PlayLoop.h"
 #include "engine/core/ProgressiveParser.h"
 #include "engine/format/SwfReader.h"
+#include "engine/script/player/LoadManager.h"
 #include "engine/script/player/ScriptInput.h"
 
 namespace plavex::swftool {
@@ -196,6 +202,8 @@ std::optional<std::string> HeadlessSession::load(const std::string& file) {
   parser.finish();
   if (parser.failed() || !parser.header()) return file + ": " + (parser.error().empty() ? "not a movie" : parser.error());
   movie_ = std::make_shared<engine::MovieData>(*parser.header());
+  // Files the movie loads are read beside it, at once; they take effect after the frame.
+  movie_->setUrl(QUrl::fromLocalFile(QFileInfo(QString::fromStdString(file)).absoluteFilePath()).toString().toStdString());
   // Scripts print each traced line on stdout. The player starts on the empty movie so
   // that the scripts are attached before the first frame runs.
   // The player's log writes a carriage return (text fields' line end) as a new line.
@@ -204,7 +212,10 @@ std::optional<std::string> HeadlessSession::load(const std::string& file) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
   });
+  scripts_->setFetcher(engine::localFileFetcher());
+  if (sharedObjects_.isValid()) scripts_->loads().setSharedObjectFolder(sharedObjects_.path().toStdString());
   sounds_ = std::make_unique<sound::MovieSound>(mixer_);
+  sounds_->setFileReader(sound::localSoundFileReader(std::filesystem::path(file).parent_path().string()));
   player_ = std::make_unique<engine::Player>(movie_, scripts_, sounds_.get());
   scripts_->attach(*player_);
   movie_->setBytesArrived(parser.receivedBytes() + 8);

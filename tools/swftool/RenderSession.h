@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QJsonValue>
+#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,7 @@ class HeadlessSession {
   engine::render::StageRenderer renderer_;
   std::vector<InputEvent> events_;
   std::size_t nextEvent_ = 0;
+  QTemporaryDir sharedObjects_;  // the movie's shared objects live for the run only
 };
 
 // Makes sure a GUI application object exists (fonts need one); offscreen by default.

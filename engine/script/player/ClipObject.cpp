@@ -53,7 +53,7 @@ engine::DisplayList* ClipObject::children() const {
 engine::Timeline* ClipObject::parentTimeline() const {
   engine::DisplayObject* o = object();
   if (!o) return nullptr;
-  if (isEmpty(o->parent)) return owner_.player() ? &owner_.player()->root() : nullptr;
+  if (isEmpty(o->parent)) return owner_.player() && !owner_.player()->isLevel(*o) ? &owner_.player()->root() : nullptr;
   engine::DisplayObject* p = engine::resolve(o->parent);
   return p && p->sprite ? p->sprite.get() : nullptr;
 }
@@ -80,7 +80,7 @@ StageObject* ClipObject::parent() {
   if (isRoot()) return nullptr;
   engine::DisplayObject* o = object();
   if (!o) return nullptr;
-  if (isEmpty(o->parent)) return owner_.rootClip();
+  if (isEmpty(o->parent)) return owner_.player() && owner_.player()->isLevel(*o) ? nullptr : owner_.rootClip();
   engine::DisplayObject* p = engine::resolve(o->parent);
   return p ? owner_.objectFor(*p) : nullptr;
 }
@@ -88,11 +88,14 @@ StageObject* ClipObject::parent() {
 StageObject* ClipObject::child(std::string_view name, bool caseSensitive) {
   engine::DisplayList* list = children();
   if (!list) return nullptr;
+  bool namedShape = false;
   for (auto& [depth, object] : list->objects()) {
     if (!namesEqual(object.placement.name, name, caseSensitive)) continue;
     if (StageObject* s = owner_.objectFor(object)) return s;
+    namedShape = true;
   }
-  return nullptr;
+  // A named shape has no script object of its own: scripts reach its clip instead.
+  return namedShape ? this : nullptr;
 }
 
 Value ClipObject::property(StageProperty p) {
@@ -140,7 +143,11 @@ Value ClipObject::property(StageProperty p) {
     case StageProperty::Url: return Value(owner_.movieUrl());
     case StageProperty::HighQuality: return 1;
     case StageProperty::Quality: return Value("HIGH");
-    case StageProperty::FocusRect: return true;
+    case StageProperty::FocusRect:
+      // The root holds the movie-wide setting; a clip of a version 6 movie has none of its own until set.
+      if (focusRect_) return *focusRect_;
+      if (isRoot() || owner_.vm().version() < 6) return true;
+      return Value::null();
     case StageProperty::SoundBufTime: return 5;
     case StageProperty::XMouse:
     case StageProperty::YMouse: {
@@ -181,7 +188,21 @@ void ClipObject::setMatrixParts(std::optional<double> xscale, std::optional<doub
   m.scaleY = toFixed(sy * std::cos(rot + skew));
 }
 
+bool ClipObject::focusRectFlag(const Value& v) {
+  // A string other than "0" turns it on even when it reads as no number.
+  if (v.isString()) return owner_.vm().toNumber(v) != 0;
+  if (v.isNumber() || v.isBoolean()) {
+    double n = owner_.vm().toNumber(v);
+    return n != 0 && !std::isnan(n);
+  }
+  return false;
+}
+
 void ClipObject::setProperty(StageProperty p, const Value& v) {
+  if (p == StageProperty::FocusRect) {
+    if (alive()) focusRect_ = focusRectFlag(v);
+    return;
+  }
   engine::DisplayObject* o = object();
   engine::Player* player = owner_.player();
   if (!o || !player) return;
@@ -290,12 +311,28 @@ void ClipObject::duplicate(std::string_view newName, int depth) {
   engine::DisplayObject* o = object();
   engine::Timeline* parent = parentTimeline();
   if (!o || !parent || !owner_.player()) return;
-  if (depth < -engine::kScriptDepthOffset || depth > 2130690045) return;
+  if (depth < -engine::kScriptDepthOffset || depth > kMaxScriptDepth) return;
   engine::Placement like = o->placement;
   auto character = like.character;
   engine::DisplayObject* made = parent->placeScripted(depth + engine::kScriptDepthOffset, character, std::string(newName),
                                                       owner_.player()->context(), &like);
   if (made) made->transformedByScript = o->transformedByScript;
+}
+
+std::vector<std::span<const std::uint8_t>> ClipObject::frameScripts(int frame) {
+  std::vector<std::span<const std::uint8_t>> out;
+  engine::Timeline* t = timeline();
+  if (!t || frame < 0 || frame >= t->loadedFrames()) return out;
+  for (const auto& tag : t->definition().frames[static_cast<std::size_t>(frame)].tags)
+    if (const auto* action = std::get_if<swf::DoAction>(&tag.body)) out.emplace_back(action->actions);
+  return out;
+}
+
+int ClipObject::frameOfLabel(std::string_view label) {
+  engine::Timeline* t = timeline();
+  if (!t) return -1;
+  auto frame = t->definition().findLabel(std::string(label));
+  return frame ? *frame : -1;
 }
 
 }  // namespace plavex::script

@@ -18,6 +18,9 @@ namespace plavex::script {
 
 class PlayerScripts;
 
+// The highest depth, as scripts count it, a script may place an instance at.
+inline constexpr int kMaxScriptDepth = 2130690044;
+
 class ClipObject final : public StageObject {
  public:
   // A null handle stands for the root timeline.
@@ -51,14 +54,19 @@ class ClipObject final : public StageObject {
   void removeSelf() override;
   bool removed() const override { return !isRoot() && !alive(); }
   void duplicate(std::string_view newName, int depth) override;
+  std::vector<std::span<const std::uint8_t>> frameScripts(int frame) override;
+  int frameOfLabel(std::string_view label) override;
 
  private:
   std::optional<double> number(const Value& v);
   void setMatrixParts(std::optional<double> xscale, std::optional<double> yscale, std::optional<double> rotation);
 
+  bool focusRectFlag(const Value& v);
+
   PlayerScripts& owner_;
   engine::ObjectHandle handle_;
   bool wasSprite_ = true;
+  std::optional<bool> focusRect_;  // _focusrect as a script set it
 };
 
 }  // namespace plavex::script

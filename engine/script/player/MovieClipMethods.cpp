@@ -1,6 +1,7 @@
 // The MovieClip and Button methods that act on the stage: timeline control, instances
 // made and removed by scripts, depths, bounds, hit tests and coordinate conversion.
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Timeline.h"
 #include "engine/script/player/ClipObject.h"
@@ -21,7 +22,7 @@ std::optional<int> depthArg(Vm& vm, const Value& v) {
   if (v.isUndefined()) return std::nullopt;
   double n = vm.toNumber(v);
   if (!std::isfinite(n)) return std::nullopt;
-  return clampToInt(n);
+  return toInt32(n);  // wraps, as the reference player's depths do
 }
 
 void copyProperties(Vm& vm, const Value& from, Object* to) {
@@ -56,6 +57,10 @@ void installMovieClipMethods(PlayerScripts& scripts) {
     });
   };
 
+  // Defaults every clip inherits until a script sets its own.
+  proto->setOwn("enabled", true, prop::kDontEnum);
+  proto->setOwn("useHandCursor", true, prop::kDontEnum);
+
   method(proto, "play", [](Vm&, ClipObject& c, const CallArgs&) { c.setPlaying(true); return Value(); });
   method(proto, "stop", [](Vm&, ClipObject& c, const CallArgs&) { c.setPlaying(false); return Value(); });
   method(proto, "nextFrame", [](Vm&, ClipObject& c, const CallArgs&) {
@@ -88,21 +93,13 @@ void installMovieClipMethods(PlayerScripts& scripts) {
   method(proto, "gotoAndPlay", go(true));
   method(proto, "gotoAndStop", go(false));
 
-  method(proto, "getBytesLoaded", [owner](Vm&, ClipObject& c, const CallArgs&) -> Value {
-    if (!c.timeline()) return Value();
-    return static_cast<double>(owner->player()->movie().bytesLoaded());
-  });
-  method(proto, "getBytesTotal", [owner](Vm&, ClipObject& c, const CallArgs&) -> Value {
-    if (!c.timeline()) return Value();
-    return static_cast<double>(owner->player()->movie().bytesTotal());
-  });
 
   // ---- instances ----
   auto placeNew = [owner](Vm& vm, ClipObject& c, std::shared_ptr<const engine::Character> character,
                           const std::string& name, int depth, const Value& init) -> Value {
     engine::Timeline* t = c.timeline();
     if (!t || !character) return Value();
-    if (depth < -engine::kScriptDepthOffset || depth > 2130690045) return Value();
+    if (depth < -engine::kScriptDepthOffset || depth > kMaxScriptDepth) return Value();
     engine::DisplayObject* made =
         t->placeScripted(depth + engine::kScriptDepthOffset, std::move(character), name, owner->player()->context());
     if (!made) return Value();
@@ -113,7 +110,9 @@ void installMovieClipMethods(PlayerScripts& scripts) {
   method(proto, "attachMovie", [owner, placeNew](Vm& vm, ClipObject& c, const CallArgs& a) -> Value {
     auto depth = depthArg(vm, a[2]);
     if (!depth || a.size() < 3) return Value();
-    auto character = owner->player()->movie().exported(vm.toString(a[0]));
+    // Each loaded movie exports its own symbols.
+    const engine::MovieData& movie = c.object() ? owner->player()->movieOf(*c.object()) : owner->player()->movie();
+    auto character = movie.exported(vm.toString(a[0]));
     if (!character || !std::holds_alternative<engine::SpriteDefinition>(character->body)) return Value();
     return placeNew(vm, c, character, vm.toString(a[1]), *depth, a[3]);
   });
@@ -139,16 +138,6 @@ void installMovieClipMethods(PlayerScripts& scripts) {
     c.removeSelf();
     return Value();
   });
-  method(proto, "unloadMovie", [owner](Vm&, ClipObject& c, const CallArgs&) -> Value {
-    engine::DisplayList* list = c.children();
-    engine::Timeline* t = c.timeline();
-    if (!list || !t) return Value();
-    std::vector<int> depths;
-    for (auto& [depth, object] : list->objects()) depths.push_back(depth);
-    for (int depth : depths) t->removeAt(depth, owner->player()->context());
-    t->setPlaying(false);
-    return Value();
-  });
 
   // ---- depths ----
   auto getDepth = [](Vm&, ClipObject& c, const CallArgs&) -> Value { return static_cast<double>(c.scriptDepth()); };
@@ -160,10 +149,12 @@ void installMovieClipMethods(PlayerScripts& scripts) {
   method(proto, "getInstanceAtDepth", [owner](Vm& vm, ClipObject& c, const CallArgs& a) -> Value {
     engine::DisplayList* list = c.children();
     auto depth = depthArg(vm, a[0]);
-    if (!list || !depth) return Value();
+    if (!list || !depth || *depth > std::numeric_limits<int>::max() - engine::kScriptDepthOffset) return Value();
     engine::DisplayObject* o = list->at(*depth + engine::kScriptDepthOffset);
-    StageObject* s = o ? owner->objectFor(*o) : nullptr;
-    return s ? Value(vm.scriptObject(s)) : Value();
+    if (!o) return Value();
+    // A shape there has no script object: the clip answers for it.
+    StageObject* s = owner->objectFor(*o);
+    return Value(vm.scriptObject(s ? s : &c));
   });
   auto swapDepths = [owner](Vm& vm, ClipObject& c, const CallArgs& a) -> Value {
     engine::DisplayObject* self = c.object();
@@ -175,7 +166,7 @@ void installMovieClipMethods(PlayerScripts& scripts) {
       to = other->object()->depth;
     } else {
       auto depth = depthArg(vm, a[0]);
-      if (!depth || *depth < -engine::kScriptDepthOffset || *depth > 2130690045) return Value();
+      if (!depth || *depth < -engine::kScriptDepthOffset || *depth > kMaxScriptDepth) return Value();
       to = *depth + engine::kScriptDepthOffset;
     }
     engine::DisplayList& list = parent->displayList();
@@ -271,7 +262,7 @@ void installMovieClipMethods(PlayerScripts& scripts) {
   method(buttonProto, "getDepth", getDepth);
   vm.defineMethod(buttonProto, "toString", [](Vm& vm, const CallArgs& a) -> Value {
     Object* o = a.thisValue.object();
-    if (o && o->kind() == ObjectKind::Stage && o->stage) return vm.targetPath(o->stage);
+    if (o && o->kind() == ObjectKind::Stage) return o->stage && !o->stage->removed() ? Value(vm.targetPath(o->stage)) : Value("");
     return Value("[object Object]");
   });
 }

@@ -4,6 +4,7 @@
 
 #include "engine/core/Timeline.h"
 #include "engine/script/player/ClipObject.h"
+#include "engine/script/player/LoadManager.h"
 #include "engine/script/player/ScriptInput.h"
 
 namespace plavex::script {
@@ -50,6 +51,8 @@ std::shared_ptr<const engine::Character> makeEmptySprite() {
 void installMovieClipMethods(PlayerScripts& scripts);
 void installTextFields(PlayerScripts& scripts);
 void installSoundObject(PlayerScripts& scripts);
+void installNetClasses(PlayerScripts& scripts);
+void installLoadClasses(PlayerScripts& scripts);
 void syncBoundTextFields(PlayerScripts& scripts);
 
 PlayerScripts::PlayerScripts(int swfVersion, TraceOutput trace, ScriptLimits limits)
@@ -57,7 +60,10 @@ PlayerScripts::PlayerScripts(int swfVersion, TraceOutput trace, ScriptLimits lim
   installMovieClipMethods(*this);
   installTextFields(*this);
   installSoundObject(*this);
+  installNetClasses(*this);
   input_ = ScriptInput::install(*this);
+  loads_ = std::make_unique<LoadManager>(*this);
+  installLoadClasses(*this);
 }
 
 PlayerScripts::~PlayerScripts() {
@@ -73,6 +79,70 @@ void PlayerScripts::attach(engine::Player& player) {
 ClipObject* PlayerScripts::rootClip() { return root_.get(); }
 
 StageObject* PlayerScripts::root() { return root_.get(); }
+
+StageObject* PlayerScripts::level(int n) {
+  if (n == 0) return root_.get();
+  engine::DisplayObject* level = player_ ? player_->level(n) : nullptr;
+  return level ? objectFor(*level) : nullptr;
+}
+
+StageObject* PlayerScripts::rootOf(StageObject* from) {
+  // Up to the level; a loaded movie whose root is locked stops the walk.
+  StageObject* top = from;
+  for (int guard = 0; top && guard < 256; ++guard) {
+    auto* clip = dynamic_cast<ClipObject*>(top);
+    engine::DisplayObject* o = clip ? clip->object() : nullptr;
+    if (o && o->sprite && o->sprite->movie() && player_ && !player_->isLevel(*o) &&
+        o->sprite->movie().get() != &player_->placingMovieOf(*o)) {
+      Object* self = vm_->scriptObject(top);
+      if (self && vm_->toBool(vm_->getMember(Value(self), "_lockroot"))) return top;
+    }
+    StageObject* up = top->parent();
+    if (!up) break;
+    top = up;
+  }
+  return top ? top : root_.get();
+}
+
+void PlayerScripts::load(const LoadCall& call) {
+  std::optional<LoadTarget> target = call.target ? loads_->targetOf(call.target) : std::nullopt;
+  if (!target && call.level >= 0) target = LoadTarget{{}, call.level};
+  if (!target) return;
+  if (call.url.empty() && !call.variables) {
+    loads_->unload(*target);
+    return;
+  }
+  engine::FetchRequest request;
+  std::string url = call.url;
+  if (call.method != 0) {
+    std::string vars = loads_->variablesOf(call.from);
+    if (call.method == 2) {
+      request.method = "POST";
+      request.body = std::move(vars);
+    } else if (!vars.empty()) {
+      url += (url.find('?') == std::string::npos ? "?" : "&") + vars;
+    }
+  }
+  if (call.variables) loads_->loadVariables(*target, url, call.from, std::move(request));
+  else loads_->loadMovie(*target, url, call.from, std::move(request));
+}
+
+void PlayerScripts::setFetcher(engine::Fetcher fetcher) { loads_->setFetcher(std::move(fetcher)); }
+
+void PlayerScripts::clearScriptState(engine::DisplayObject& clip) {
+  StageObject* stage = objectFor(clip);
+  Object* self = stage ? vm_->scriptObject(stage) : nullptr;
+  if (!self) return;
+  for (const auto& [name, flags] : self->ownNames()) self->removeOwn(name);
+  if (Object* proto = vm_->protoOf("MovieClip")) self->setProto(proto);
+}
+
+void PlayerScripts::variablesLoaded(StageObject& target) {
+  auto* clip = dynamic_cast<ClipObject*>(&target);
+  if (!clip) return;
+  if (engine::DisplayObject* o = clip->object()) queueClipEvent(*o, clipevent::kData, "onData");
+  else if (clip->isRoot()) queueMethod(&target, "onData");
+}
 
 StageObject* PlayerScripts::objectFor(const engine::ObjectHandle& handle) {
   if (!handle) return nullptr;
@@ -190,13 +260,21 @@ void PlayerScripts::sweep() {
 
 // ---- the core's hooks ----
 
+namespace {
+// Actions inside a movie made for the ActionScript 3 machine are not this machine's to run.
+bool avm1Timeline(const engine::Timeline& timeline) {
+  return !timeline.movie() || !timeline.movie()->actionScript3();
+}
+}  // namespace
+
 void PlayerScripts::runFrameActions(engine::Timeline& timeline, const swf::DoAction& actions) {
-  if (!player_) return;
+  if (!player_ || !avm1Timeline(timeline)) return;
   queueCode(kNormal, objectForTimeline(timeline), actions.actions);
 }
 
 void PlayerScripts::runInitActions(engine::Timeline& timeline, const swf::DoInitAction& actions) {
-  if (!player_ || !initialised_.insert(actions.spriteId).second) return;
+  const void* movie = timeline.movie() ? timeline.movie().get() : nullptr;
+  if (!player_ || !avm1Timeline(timeline) || !initialised_.insert({movie, actions.spriteId}).second) return;
   queueCode(kInit, objectForTimeline(timeline), actions.actions);
 }
 
@@ -213,7 +291,7 @@ void PlayerScripts::objectCreated(engine::DisplayObject& object) {
     return;
   }
   queueClipEvent(object, clipevent::kInitialize, nullptr, kInit);
-  if (std::string name = player_->movie().exportName(object.characterId()); !name.empty()) {
+  if (std::string name = player_->placingMovieOf(object).exportName(object.characterId()); !name.empty()) {
     Queued q;
     q.target = objectFor(object);
     q.className = std::move(name);
@@ -232,8 +310,9 @@ void PlayerScripts::enterFrame(engine::DisplayObject* sprite) {
   if (!player_) return;
   if (!sprite) {
     if (!rootLoaded_) {
+      // The root's onLoad waits for its first frame's actions, which may define it.
       rootLoaded_ = true;
-      queueMethod(root_.get(), "onLoad");
+      rootLoadPending_ = true;
     } else {
       queueMethod(root_.get(), "onEnterFrame");
     }
@@ -274,13 +353,26 @@ bool PlayerScripts::actsAsButton(const engine::DisplayObject& sprite) {
   return false;
 }
 
-void PlayerScripts::frameDone() { runQueue(); }
+void PlayerScripts::frameDone() {
+  if (rootLoadPending_ && !running_) {
+    rootLoadPending_ = false;
+    queueMethod(root_.get(), "onLoad");
+  }
+  runQueue();
+}
+
+// Loads are answered between ticks; a loaded movie takes its place before the frame's
+// sprites move, so the frame's scripts already see it.
+void PlayerScripts::beginTick() {
+  if (player_) loads_->deliver();
+}
 
 void PlayerScripts::afterFrame() {
   if (!player_) return;
   runQueue();
   vm_->runTimers();
   runQueue();
+  for (auto& listener : frameListeners_) listener();
   syncBoundTextFields(*this);
   sweep();
   if (vm_->objectCount() > 50000) vm_->collectGarbage();

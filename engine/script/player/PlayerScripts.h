@@ -16,12 +16,14 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <set>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/Loader.h"
 #include "engine/core/Player.h"
 #include "engine/core/ScriptHost.h"
 #include "engine/script/Vm.h"
@@ -29,6 +31,7 @@
 namespace plavex::script {
 
 class ClipObject;
+class LoadManager;
 class ScriptInput;
 
 // Clip event bits as PlaceObject stores them.
@@ -63,6 +66,8 @@ class PlayerScripts final : public engine::ScriptHost, public MovieHost {
 
   // New kinds of stage objects (see the top of this file). Later registrations win.
   void addObjectKind(ObjectFactory factory) { factories_.push_back(std::move(factory)); }
+  // Called after every frame, once the frame's actions and loads are done (streams move on).
+  void addFrameListener(std::function<void()> listener) { frameListeners_.push_back(std::move(listener)); }
 
   // engine::ScriptHost
   void runFrameActions(engine::Timeline& timeline, const swf::DoAction& actions) override;
@@ -74,10 +79,14 @@ class PlayerScripts final : public engine::ScriptHost, public MovieHost {
   void mouseEvent(engine::MouseEventKind kind) override;
   void pointerEvent(engine::DisplayObject& target, engine::PointerEvent event) override;
   bool actsAsButton(const engine::DisplayObject& sprite) override;
+  void beginTick() override;
   void frameDone() override;
 
   // MovieHost
   StageObject* root() override;
+  StageObject* level(int n) override;
+  StageObject* rootOf(StageObject* from) override;
+  void load(const LoadCall& call) override;
   void trace(const std::string& line) override;
   void openUrl(const std::string& url, const std::string& window) override;
   void fscommand(const std::string& command, const std::string& args) override;
@@ -96,6 +105,13 @@ class PlayerScripts final : public engine::ScriptHost, public MovieHost {
   ScriptInput& input() { return *input_; }
   // Runs the queued actions now (a bounded number).
   void runQueue();
+  // Movies, variables and data the scripts load (see LoadManager.h).
+  LoadManager& loads() { return *loads_; }
+  void setFetcher(engine::Fetcher fetcher);
+  // A clip about to get a loaded movie forgets its variables and class.
+  void clearScriptState(engine::DisplayObject& clip);
+  // Variables arrived on a timeline: its data events.
+  void variablesLoaded(StageObject& target);
 
  private:
   enum Priority { kInit, kConstruct, kNormal, kPriorities };
@@ -122,6 +138,7 @@ class PlayerScripts final : public engine::ScriptHost, public MovieHost {
   engine::Player* player_ = nullptr;
   std::string movieUrl_;
   std::vector<ObjectFactory> factories_;
+  std::vector<std::function<void()>> frameListeners_;
   // Keyed by the handle's address: the handle stays allocated while its stage object holds it.
   std::unordered_map<const void*, std::unique_ptr<StageObject>> objects_;
   std::unique_ptr<ClipObject> root_;
@@ -129,11 +146,14 @@ class PlayerScripts final : public engine::ScriptHost, public MovieHost {
   std::array<std::deque<Queued>, kPriorities> queue_;
   bool running_ = false;
   bool rootLoaded_ = false;
+  bool rootLoadPending_ = false;
   bool quit_ = false;
   std::string lastProblem_;
-  std::unordered_set<std::uint16_t> initialised_;  // sprites whose init actions ran
+  // Sprites whose init actions ran, by movie (a loaded movie numbers its own sprites).
+  std::set<std::pair<const void*, std::uint16_t>> initialised_;
   std::shared_ptr<const engine::Character> emptySprite_;
   std::shared_ptr<ScriptInput> input_;  // its functions live in the machine, which goes first
+  std::unique_ptr<LoadManager> loads_;
 };
 
 }  // namespace plavex::script

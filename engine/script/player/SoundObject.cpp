@@ -9,6 +9,7 @@
 
 #include "engine/script/player/ClipObject.h"
 #include "engine/script/player/PlayerScripts.h"
+#include "engine/sound/LoadedSound.h"
 #include "engine/sound/MovieSound.h"
 
 namespace plavex::script {
@@ -75,6 +76,39 @@ class SoundService {
     if (auto* s = movieSound()) s->mixer().setTransform(s->owner(), group, t);
   }
 
+  // A sound file being loaded, or loaded, for a Sound object.
+  struct Load {
+    sound::LoadedSound sound;
+    bool streaming = false;
+    std::uint64_t total = 0;
+    bool ok = false;  // with sound.finished(): the whole file was read
+    // What the scripts have been told, and the stream's progress.
+    bool id3Told = false, loadTold = false, completeTold = false;
+    std::size_t streamed = 0;  // frames handed to the stream voice
+    bool streamStopped = false;
+    sound::Mixer::GroupChain groups;
+    sound::Mixer::StreamKey key() const { return reinterpret_cast<sound::Mixer::StreamKey>(this); }
+  };
+  // The load behind a Sound object's sound number, if it is one.
+  std::shared_ptr<Load> load(const Value& soundId) {
+    if (!soundId.isNumber() || soundId.number() < kLoadedSoundBase) return nullptr;
+    auto it = loads_.find(static_cast<int>(soundId.number() - kLoadedSoundBase));
+    return it == loads_.end() ? nullptr : it->second;
+  }
+  // A new load and the sound number that names it.
+  std::pair<std::shared_ptr<Load>, double> newLoad() {
+    auto load = std::make_shared<Load>();
+    const int id = nextLoad_++;
+    loads_.emplace(id, load);
+    return {load, kLoadedSoundBase + id};
+  }
+  void forget(const Value& soundId) {
+    if (soundId.isNumber() && soundId.number() >= kLoadedSoundBase)
+      loads_.erase(static_cast<int>(soundId.number() - kLoadedSoundBase));
+  }
+  // Sound numbers at and above this are loaded files (defined sounds are 16-bit).
+  static constexpr double kLoadedSoundBase = 0x10000;
+
   // The movie's sound, when the player has one.
   sound::MovieSound* movieSound() {
     engine::Player* player = scripts_.player();
@@ -111,6 +145,8 @@ class SoundService {
     sound::ChannelTransform transform;
   };
   PlayerScripts& scripts_;
+  std::unordered_map<int, std::shared_ptr<Load>> loads_;
+  int nextLoad_ = 1;
   sound::ChannelTransform movie_;
   std::unordered_map<sound::Mixer::GroupId, Group> groups_;
 };
@@ -121,6 +157,26 @@ double millis(std::size_t frames) { return std::round(static_cast<double>(frames
 constexpr double kCompletionPollMs = 10;
 
 }  // namespace
+
+Object* id3Object(Vm& vm, const sound::Id3Tag& tag) {
+  // The tag object has no prototype: it reads as undefined when printed or compared.
+  Object* o = vm.newObject();
+  o->setProto(nullptr);
+  std::vector<Value> comments;
+  for (const auto& frame : tag.frames) {
+    const std::string alias = sound::id3PropertyAlias(frame.id);
+    if (!alias.empty()) o->setOwn(alias, Value(frame.text));
+    if (frame.id == "COMM") {
+      // Every comment is kept, in file order, where the first one was; "comment" is the last.
+      if (comments.empty()) o->setOwn(frame.id, Value());
+      comments.push_back(Value(frame.text));
+      continue;
+    }
+    o->setOwn(frame.id, Value(frame.text));
+  }
+  if (!comments.empty()) o->setOwn("COMM", Value(vm.newArray(std::move(comments))));
+  return o;
+}
 
 void installSoundObject(PlayerScripts& scripts) {
   Vm& vm = scripts.vm();
@@ -207,6 +263,7 @@ void installSoundObject(PlayerScripts& scripts) {
     if (!sounds || a.size() == 0) return Value();
     auto id = sounds->exportedSound(vm.toString(a[0]));
     if (!id) return Value();
+    service->forget(self->elements[kSoundId]);
     self->elements[kSoundId] = Value(static_cast<double>(*id));
     self->elements[kVoice] = Value();
     return Value();
@@ -216,17 +273,26 @@ void installSoundObject(PlayerScripts& scripts) {
   auto samplesOf = [service](Object* self) -> sound::SoundSamples {
     auto* sounds = service->movieSound();
     if (!sounds || !self->elements[kSoundId].isNumber()) return nullptr;
+    if (auto load = service->load(self->elements[kSoundId])) return load->sound.samples();
     return sounds->soundSamples(static_cast<std::uint16_t>(self->elements[kSoundId].number()));
   };
-  auto duration = [samplesOf](Vm&, Object* self, const CallArgs&) -> Value {
+  auto duration = [service, samplesOf](Vm&, Object* self, const CallArgs&) -> Value {
+    // A file being loaded is as long as what has been decoded of it.
+    if (auto load = service->load(self->elements[kSoundId])) return Value(millis(load->sound.frames()));
     auto samples = samplesOf(self);
     if (!samples) return Value();
     return Value(millis(samples->size() / 2));
   };
   auto position = [service, samplesOf](Vm&, Object* self, const CallArgs&) -> Value {
-    auto samples = samplesOf(self);
-    if (!samples) return Value();
     auto* sounds = service->movieSound();
+    auto load = service->load(self->elements[kSoundId]);
+    // A streaming file is where its stream has been heard.
+    if (load && sounds && load->streaming && !self->elements[kVoice].isNumber()) {
+      const std::uint64_t heard = sounds->mixer().streamPlayed(sounds->owner(), load->key());
+      return Value(millis(static_cast<std::size_t>(std::min<std::uint64_t>(heard, load->sound.frames()))));
+    }
+    auto samples = samplesOf(self);
+    if (!samples) return load ? Value(0.0) : Value();
     const Value& voice = self->elements[kVoice];
     if (!voice.isNumber()) return Value(0.0);
     auto at = sounds->mixer().voicePosition(static_cast<sound::Mixer::VoiceId>(voice.number()));
@@ -262,6 +328,10 @@ void installSoundObject(PlayerScripts& scripts) {
         std::isfinite(seconds) && seconds > 0 ? static_cast<std::size_t>(std::min(seconds, 1e6) * 44100.0) : 0;
     const int loopCount = std::isfinite(loops) && loops > 1 ? static_cast<int>(std::min(loops, 1e6)) : 1;
     const auto id = static_cast<int>(self->elements[kSoundId].number());
+    if (auto load = service->load(self->elements[kSoundId]); load && load->streaming) {
+      load->streamStopped = true;
+      sounds->mixer().clearStream(sounds->owner(), load->key());
+    }
     const auto voice = sounds->mixer().startVoice(sounds->owner(), *group, id, samples, offset, loopCount);
     self->elements[kVoice] = Value(static_cast<double>(voice));
     if (voice == 0) return Value();
@@ -290,25 +360,104 @@ void installSoundObject(PlayerScripts& scripts) {
       soundId = *id;
     }
     sounds->mixer().stopGroup(sounds->owner(), *group, soundId);
+    if (auto load = service->load(self->elements[kSoundId]); load && soundId < 0) {
+      load->streamStopped = true;
+      sounds->mixer().clearStream(sounds->owner(), load->key());
+    }
     return Value();
   });
 
   if (vm.version() < 6) return;
-  method("getBytesLoaded", [](Vm&, Object*, const CallArgs&) -> Value { return Value(); });
-  method("getBytesTotal", [](Vm&, Object*, const CallArgs&) -> Value { return Value(); });
-  // Loading sound files is not supported: onLoad reports failure on the next tick.
-  method("loadSound", [](Vm& vm, Object* self, const CallArgs&) -> Value {
-    auto timerId = std::make_shared<int>(0);
-    Object* fail = vm.newFunction([timerId](Vm& vm, const CallArgs& fa) -> Value {
-      vm.removeTimer(*timerId);
-      Value fn = vm.getMember(fa.thisValue, "onLoad");
-      if (Object* f = fn.object(); f && f->isFunction()) {
-        const Value args[] = {Value(false)};
-        vm.callValue(fn, fa.thisValue, args);
+  method("getBytesLoaded", [service](Vm&, Object* self, const CallArgs&) -> Value {
+    auto load = service->load(self->elements[kSoundId]);
+    return load ? Value(static_cast<double>(load->sound.bytesLoaded())) : Value();
+  });
+  method("getBytesTotal", [service](Vm&, Object* self, const CallArgs&) -> Value {
+    auto load = service->load(self->elements[kSoundId]);
+    if (!load) return Value();
+    return Value(static_cast<double>(load->sound.finished() ? load->sound.bytesLoaded() : load->total));
+  });
+  method("loadSound", [service](Vm& vm, Object* self, const CallArgs& a) -> Value {
+    auto* sounds = service->movieSound();
+    if (!sounds || a.size() == 0) return Value();
+    auto group = service->groupOf(self);
+    // The sound it had goes.
+    if (auto old = service->load(self->elements[kSoundId])) {
+      old->streamStopped = true;
+      sounds->mixer().clearStream(sounds->owner(), old->key());
+    }
+    service->forget(self->elements[kSoundId]);
+    auto [load, soundNumber] = service->newLoad();
+    load->streaming = vm.toBool(a[1]);
+    if (group && *group != 0) load->groups = {*group};
+    self->elements[kSoundId] = Value(soundNumber);
+    self->elements[kVoice] = Value();
+    // The reader only feeds the load; scripts hear of it from the poll below, in the
+    // machine's own time.
+    const std::string address = vm.toString(a[0]);
+    sound::SoundFileSink sink = [load = load](const sound::SoundFileProgress& p) {
+      if (load->sound.finished()) return;
+      if (p.total) load->total = p.total;
+      load->sound.append(p.bytes);
+      if (p.finished) {
+        load->ok = p.ok;
+        load->sound.finish();
       }
+    };
+    if (const auto& reader = sounds->fileReader()) reader(address, std::move(sink));
+    else sink(sound::SoundFileProgress{{}, 0, true, false});
+
+    auto timerId = std::make_shared<int>(0);
+    const double soundId = soundNumber;
+    std::weak_ptr<SoundService::Load> weak = load;
+    Object* poll = vm.newFunction([service, weak, soundId, timerId](Vm& vm, const CallArgs& pa) -> Value {
+      auto load = weak.lock();
+      Object* self = pa.thisValue.object();
+      auto* sounds = service->movieSound();
+      // Another sound took its place, or the movie's sound has gone.
+      if (!load || !sounds || !isSound(self) || !self->elements[kSoundId].isNumber() ||
+          self->elements[kSoundId].number() != soundId) {
+        if (load && sounds) sounds->mixer().clearStream(sounds->owner(), load->key());
+        vm.removeTimer(*timerId);
+        return Value();
+      }
+      auto& mixer = sounds->mixer();
+      const auto owner = sounds->owner();
+      // A streaming sound plays as it arrives: keep a second of it buffered.
+      if (load->streaming && !load->streamStopped) {
+        const auto decoded = load->sound.decoded();
+        const std::size_t have = decoded.size() / 2;
+        while (load->streamed < have && mixer.streamBacklog(owner, load->key()) < 44100) {
+          const std::size_t n = std::min<std::size_t>(have - load->streamed, 44100 / 4);
+          mixer.pushStream(owner, load->key(), decoded.subspan(load->streamed * 2, n * 2), load->groups);
+          load->streamed += n;
+        }
+      }
+      auto call = [&](const char* name, std::span<const Value> args) {
+        Value fn = vm.getMember(pa.thisValue, name);
+        if (Object* f = fn.object(); f && f->isFunction()) vm.callValue(fn, pa.thisValue, args);
+      };
+      if (load->sound.id3() && !load->id3Told) {
+        load->id3Told = true;
+        self->setOwn("id3", Value(id3Object(vm, *load->sound.id3())));
+        call("onID3", {});
+      }
+      if (load->sound.finished() && !load->loadTold) {
+        load->loadTold = true;
+        const Value args[] = {Value(load->ok && load->sound.samples() != nullptr)};
+        call("onLoad", args);
+      }
+      const bool streamEnded = load->sound.finished() && load->streamed >= load->sound.frames() &&
+                               mixer.streamBacklog(owner, load->key()) == 0;
+      if (load->streaming && !load->streamStopped && load->streamed > 0 && streamEnded && !load->completeTold) {
+        load->completeTold = true;
+        call("onSoundComplete", {});
+      }
+      if (load->loadTold && (!load->streaming || load->streamStopped || load->completeTold || load->streamed == 0))
+        vm.removeTimer(*timerId);
       return Value();
     });
-    *timerId = vm.addTimer(Value(fail), Value(self), {}, 1, {}, true);
+    *timerId = vm.addTimer(Value(poll), Value(self), {}, kCompletionPollMs, {}, false);
     return Value();
   });
 }

@@ -5,6 +5,8 @@
 // clip's sounds. Those settings belong to the clip, so every Sound object made for the
 // same clip shares them, and they read as undefined once the clip has gone.
 
+#include "engine/script/Vm.h"
+#include "engine/sound/Id3.h"
 #include "engine/sound/Mixer.h"
 
 namespace plavex::script {
@@ -19,6 +21,11 @@ sound::ChannelTransform withPan(sound::ChannelTransform t, int pan);
 // A volume or pan argument as a whole number: NaN and out-of-range values become the
 // lowest integer, as in the reference player.
 int saturatedInt(double n);
+
+// The object a loaded file's ID3 tag becomes (`sound.id3`): every text frame under its
+// own name, the usual ones also under the player's names (TIT2 also as "songname"), the
+// comments as an array.
+Object* id3Object(Vm& vm, const sound::Id3Tag& tag);
 
 // Installs Sound into the machine of `scripts`.
 void installSoundObject(PlayerScripts& scripts);

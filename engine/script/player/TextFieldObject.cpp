@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/core/Timeline.h"
+#include "engine/script/player/ClipObject.h"
 #include "engine/script/player/PlayerScripts.h"
 #include "engine/script/player/TextFormatClass.h"
 
@@ -258,8 +259,9 @@ std::vector<Accessor> accessors() {
          return s.settings.restrict ? Value(*s.settings.restrict) : Value::null();
        },
        [](Vm& vm, TextFieldObject&, engine::EditTextState& s, const Value& v) {
-         if (v.isNullish()) s.settings.restrict.reset();
-         else s.settings.restrict = vm.toString(v);
+         std::string pattern = v.isNullish() ? std::string() : vm.toString(v);
+         if (pattern.empty()) s.settings.restrict.reset();  // an empty pattern lets everything through
+         else s.settings.restrict = std::move(pattern);
        }},
       boolSetting("condenseWhite", &S::condenseWhite),
       boolSetting("mouseWheelEnabled", &S::mouseWheelEnabled),
@@ -372,7 +374,7 @@ void installTextFieldClass(PlayerScripts& scripts) {
   });
   vm.defineMethod(proto, "toString", [](Vm& vm, const CallArgs& a) -> Value {
     Object* o = a.thisValue.object();
-    if (o && o->kind() == ObjectKind::Stage && o->stage) return vm.targetPath(o->stage);
+    if (o && o->kind() == ObjectKind::Stage) return o->stage && !o->stage->removed() ? Value(vm.targetPath(o->stage)) : Value("");
     return Value("[object Object]");
   });
   // The listener methods the player's text fields broadcast to.
@@ -401,7 +403,7 @@ void installCreateTextField(PlayerScripts& scripts) {
       if (!std::isfinite(n[i])) n[i] = 0;
     }
     int depth = clampToInt(n[0]);
-    if (depth < -engine::kScriptDepthOffset || depth > 2130690045) return Value();
+    if (depth < -engine::kScriptDepthOffset || depth > kMaxScriptDepth) return Value();
     engine::EditTextState state = engine::EditTextState::created(std::abs(n[3]), std::abs(n[4]));
     auto character = std::make_shared<engine::Character>();
     swf::DefineEditText def;

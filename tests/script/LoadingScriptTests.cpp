@@ -1,0 +1,272 @@
+// What scripts load: movies into clips and levels (each with its own dictionary and
+// root), variables, LoadVars, MovieClipLoader events; the variables' text encodings and
+// the addresses loads may reach. Files come from memory through a fetcher, as they come
+// from disk in swftool.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "Assembler.h"
+#include "engine/core/Loader.h"
+#include "engine/core/Movie.h"
+#include "engine/core/Player.h"
+#include "engine/script/player/LoadForm.h"
+#include "engine/script/player/PlayerScripts.h"
+#include "tests/engine/Fixtures.h"
+
+using namespace plavex;
+using namespace plavex::engine;
+using namespace plavex::engine::test;
+using plavex::script::testing::Asm;
+using plavex::script::testing::PushItem;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const Tag kShow{swf::ShowFrame{}};
+const char* kBase = "file:///movies/main.swf";
+
+Tag doAction(const Asm& code) { return Tag{swf::DoAction{code.bytes()}}; }
+
+// object.method(args...), its result dropped; `object` names a variable.
+Asm callOn(const std::string& object, const std::string& method, std::vector<PushItem> args) {
+  Asm a;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) a.push({*it});
+  a.push({static_cast<int>(args.size()), object}).getVar().push({method}).callMethod().pop();
+  return a;
+}
+
+// object.name = function (param) { body }
+Asm handler(const std::string& object, const std::string& name, const std::string& param, const Asm& body) {
+  return Asm().push({object}).getVar().push({name}).defineFunction("", {param}, body).setMember();
+}
+
+// A sprite of one frame that traces `text`.
+Tag tracingSprite(std::uint16_t id, const std::string& text) {
+  swf::DefineSprite sprite;
+  sprite.id = id;
+  sprite.frameCount = 1;
+  sprite.tags = {doAction(Asm().push({text}).trace()), kShow};
+  return Tag{sprite};
+}
+
+std::string bytesOf(const swf::Movie& movie) {
+  QByteArray b = toBytes(movie);
+  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+// A movie with scripts whose loads are answered from `files` (by address) at once.
+struct Session {
+  Session(const swf::Movie& source, std::map<std::string, std::string> files)
+      : files(std::move(files)), movie(std::make_shared<MovieData>(source.header)) {
+    movie->setUrl(kBase);
+    scripts = std::make_shared<script::PlayerScripts>(8, [this](const std::string& l) { lines.push_back(l); });
+    scripts->setFetcher([this](const FetchRequest& request, FetchDone done) {
+      requests.push_back(request);
+      FetchResult r;
+      auto it = this->files.find(request.url);
+      if (it != this->files.end()) r.ok = true, r.bytes = it->second;
+      else r.error = "no such file";
+      done(std::move(r));
+    });
+    player = std::make_unique<Player>(movie, scripts);
+    scripts->attach(*player);
+    for (const auto& tag : source.tags) movie->appendTag(tag);
+    movie->markComplete();
+    player->framesArrived();
+    scripts->afterFrame();
+  }
+  void tick(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      player->tick();
+      scripts->afterFrame();
+    }
+  }
+  std::map<std::string, std::string> files;
+  std::vector<FetchRequest> requests;
+  std::shared_ptr<MovieData> movie;
+  std::shared_ptr<script::PlayerScripts> scripts;
+  std::unique_ptr<Player> player;
+  Lines lines;
+};
+
+swf::Movie build(std::vector<Tag> tags) { return makeMovie(100, 100, std::move(tags)); }
+
+Asm makeClip(const std::string& name, int depth) {
+  return callOn("this", "createEmptyMovieClip", {name, depth});
+}
+
+// ---- movies into clips -------------------------------------------------------------
+
+struct RootCase {
+  bool lockRoot;
+  const char* root;
+};
+
+class LoadedMovieRoot : public ::testing::TestWithParam<RootCase> {};
+
+// The child defines its own character 1; the parent's character 1 is another sprite.
+// The child's frame sees _root as the level, or as itself when it locks its root.
+TEST_P(LoadedMovieRoot, ChildPlacesFromItsOwnDictionaryAndSeesItsRoot) {
+  Asm childScript;
+  if (GetParam().lockRoot) childScript.push({"this"}).getVar().push({"_lockroot", true}).setMember();
+  childScript.push({"_root"}).getVar().trace().push({"this"}).getVar().trace();
+  swf::Movie child = build({tracingSprite(1, "child sprite"), Tag{place(1, 1)}, doAction(childScript), kShow});
+  swf::Movie parent = build({tracingSprite(1, "parent sprite"), Tag{place(1, 1)},
+                             doAction(makeClip("clip", 5).raw((callOn("clip", "loadMovie", {"child.swf"})).bytes())),
+                             kShow});
+  Session s(parent, {{"file:///movies/child.swf", bytesOf(child)}});
+  EXPECT_EQ(s.lines, (Lines{"parent sprite"}));  // the load takes effect after the frame
+  s.lines.clear();
+  s.tick();
+  EXPECT_EQ(s.lines, (Lines{"child sprite", GetParam().root, "_level0.clip"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, LoadedMovieRoot,
+                         ::testing::Values(RootCase{false, "_level0"}, RootCase{true, "_level0.clip"}));
+
+TEST(LoadMovie, ActionScript3MovieRunsNoActions) {
+  swf::Movie child = build({Tag{swf::FileAttributes{swf::attr::kActionScript3}}, tracingSprite(1, "child sprite"),
+                            Tag{place(1, 1)}, doAction(Asm().push({"child frame"}).trace()), kShow});
+  Asm frame1 = makeClip("clip", 1).raw((callOn("clip", "loadMovie", {"child.swf"})).bytes());
+  Session s(build({doAction(frame1), kShow, kShow}), {{"file:///movies/child.swf", bytesOf(child)}});
+  s.tick(2);
+  EXPECT_TRUE(s.lines.empty()) << s.lines.front();
+}
+
+TEST(LoadMovie, ClipForgetsItsVariablesAndKeepsItsName) {
+  swf::Movie child = build({doAction(Asm().push({"this"}).getVar().trace()), kShow});
+  Asm frame1 = makeClip("clip", 1);
+  frame1.push({"clip"}).getVar().push({"kept", "old"}).setMember();
+  frame1.raw((callOn("clip", "loadMovie", {"child.swf"})).bytes());
+  Asm frame2 = Asm().push({"clip"}).getVar().push({"kept"}).getMember().trace().op(0x07);
+  Session s(build({doAction(frame1), kShow, doAction(frame2), kShow}), {{"file:///movies/child.swf", bytesOf(child)}});
+  s.tick();
+  EXPECT_EQ(s.lines, (Lines{"_level0.clip", "undefined"}));
+}
+
+// ---- levels ------------------------------------------------------------------------
+
+TEST(LoadMovie, LevelHasItsOwnRootAndGoesWhenUnloaded) {
+  swf::Movie child = build({doAction(Asm().push({"_root"}).getVar().trace()), kShow});
+  Asm frame1 = Asm().push({"child.swf", "_level1"}).action(0x9A, {0x00});
+  Asm frame2 = Asm().push({"_level1"}).getVar().trace().push({"", "_level1"}).action(0x9A, {0x00});
+  Asm frame3 = Asm().push({"_level1"}).getVar().op(0x44).trace().op(0x07);  // typeof
+  Session s(build({doAction(frame1), kShow, doAction(frame2), kShow, doAction(frame3), kShow}),
+            {{"file:///movies/child.swf", bytesOf(child)}});
+  s.tick(2);
+  EXPECT_EQ(s.lines, (Lines{"_level1", "_level1", "undefined"}));
+}
+
+// ---- variables ---------------------------------------------------------------------
+
+TEST(LoadVariables, CodepageTextIsReadAsGbkAndDataEventFollows) {
+  // "name=中文" in GBK.
+  std::string gbk = "name=\xD6\xD0\xCE\xC4&n=1";
+  Asm frame1 = Asm().push({"System"}).getVar().push({"useCodepage", true}).setMember();
+  frame1.push({"this"}).getVar().push({"onData"}).defineFunction("", {}, Asm().push({"data"}).trace()).setMember();
+  frame1.push({"vars.txt", "_level0"}).action(0x9A, {0x80});
+  Asm frame2 = Asm().push({"name"}).getVar().trace().op(0x07);
+  Session s(build({doAction(frame1), kShow, doAction(frame2), kShow}), {{"file:///movies/vars.txt", gbk}});
+  s.tick();
+  EXPECT_EQ(s.lines, (Lines{"data", "中文"}));
+}
+
+TEST(LoadVariables, PostSendsTheTimelinesVariables) {
+  Asm frame1 = Asm().push({"who", "a b&c"}).setVar();
+  frame1.push({"vars.txt", "_level0"}).action(0x9A, {0x82});
+  Session s(build({doAction(frame1), kShow}), {});
+  ASSERT_EQ(s.requests.size(), 1u);
+  EXPECT_EQ(s.requests[0].method, "POST");
+  EXPECT_NE(s.requests[0].body.find("who=a%20b%26c"), std::string::npos) << s.requests[0].body;
+}
+
+// ---- LoadVars ----------------------------------------------------------------------
+
+struct LoadVarsCase {
+  const char* address;
+  Lines expected;
+};
+
+class LoadVarsLoad : public ::testing::TestWithParam<LoadVarsCase> {};
+
+TEST_P(LoadVarsLoad, OnLoadHearsTheOutcome) {
+  Asm frame1 = Asm().push({"lv", 0, "LoadVars"}).op(0x40).setVar();
+  frame1.raw((handler("lv", "onLoad", "ok",
+                        Asm().traceVar("ok").push({"this"}).getVar().push({"b"}).getMember().trace())).bytes());
+  frame1.raw((callOn("lv", "load", {GetParam().address})).bytes());
+  Session s(build({doAction(frame1), kShow, kShow}), {{"file:///movies/ok.txt", "a=1&b=two%20words"}});
+  s.tick();
+  EXPECT_EQ(s.lines, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, LoadVarsLoad,
+                         ::testing::Values(LoadVarsCase{"ok.txt", {"true", "two words"}},
+                                           LoadVarsCase{"missing.txt", {"false", "undefined"}},
+                                           LoadVarsCase{"javascript:alert(1)", {"false", "undefined"}}));
+
+// ---- MovieClipLoader ---------------------------------------------------------------
+
+TEST(MovieClipLoader, EventsComeInOrderAroundTheChildsFirstFrame) {
+  swf::Movie child = build({doAction(Asm().push({"child frame"}).trace()), kShow});
+  Asm frame1 = makeClip("clip", 1);
+  frame1.push({"mcl", 0, "MovieClipLoader"}).op(0x40).setVar();
+  for (const char* event : {"onLoadStart", "onLoadProgress", "onLoadComplete", "onLoadInit", "onLoadError"})
+    frame1.raw((handler("mcl", event, "t", Asm().push({std::string(event)}).trace().traceVar("t"))).bytes());
+  frame1.push({"clip"}).getVar().push({"child.swf", 2, "mcl"}).getVar().push({"loadClip"}).callMethod().trace();
+  frame1.raw((makeClip("other", 2)).bytes());
+  frame1.push({"other"}).getVar().push({"gone.swf", 2, "mcl"}).getVar().push({"loadClip"}).callMethod().pop();
+  Session s(build({doAction(frame1), kShow, kShow}), {{"file:///movies/child.swf", bytesOf(child)}});
+  s.tick();
+  EXPECT_EQ(s.lines, (Lines{"true", "onLoadStart", "_level0.clip", "onLoadProgress", "_level0.clip",
+                            "onLoadComplete", "_level0.clip", "onLoadError", "_level0.other", "child frame",
+                            "onLoadInit", "_level0.clip"}));
+}
+
+// ---- the pure parts ----------------------------------------------------------------
+
+struct FormCase {
+  std::string bytes;
+  bool useCodepage;
+  script::FormVariables expected;
+};
+
+TEST(LoadForm, VariablesDecodeInTheFilesEncoding) {
+  const FormCase cases[] = {
+      {"a=1&b=x+y%21&&c", false, {{"a", "1"}, {"b", "x y!"}, {"c", ""}}},
+      {"\xEF\xBB\xBFk=\xE4\xB8\xAD", true, {{"k", "中"}}},                     // a UTF-8 mark beats the codepage
+      {"k=%D6%D0", true, {{"k", "中"}}},                                       // escaped GBK bytes
+      {std::string("\xFF\xFEk\0=\0-N", 8), false, {{"k", "中"}}},             // UTF-16LE with its mark
+      {"bad=%zz%4", false, {{"bad", "%zz%4"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(script::decodeLoadedForm(c.bytes, c.useCodepage), c.expected) << c.bytes;
+  EXPECT_EQ(script::encodeForm({{"a b", "1.5_-"}}), "a%20b=1%2E5%5F%2D");
+  EXPECT_EQ(script::encodeSentText("中", true), "\xD6\xD0");
+}
+
+struct AddressCase {
+  const char* movie;
+  const char* address;
+  const char* url;  // empty: refused
+};
+
+TEST(LoadAddress, RelativeAddressesFollowTheMovieAndTheWebStaysOnTheWeb) {
+  const AddressCase cases[] = {
+      {"file:///m/a/main.swf", "child.swf", "file:///m/a/child.swf"},
+      {"file:///m/a/main.swf", "../b/c.txt?x=1", "file:///m/b/c.txt?x=1"},
+      {"http://example.com/a/main.swf", "data.txt", "http://example.com/a/data.txt"},
+      {"http://example.com/a/main.swf", "/x.swf", "http://example.com/x.swf"},
+      {"file:///m/main.swf", "https://example.com/x.txt", "https://example.com/x.txt"},
+      {"http://example.com/main.swf", "file:///etc/passwd", ""},
+      {"https://example.com/main.swf", "file:///etc/passwd", ""},
+      {"file:///m/main.swf", "javascript:alert(1)", ""},
+      {"file:///m/main.swf", "", ""},
+  };
+  for (const auto& c : cases) {
+    ResolvedAddress r = resolveLoadAddress(c.movie, c.address);
+    EXPECT_EQ(r.ok() ? r.url : std::string(), c.url) << c.movie << " + " << c.address << ": " << r.error;
+  }
+}
+
+}  // namespace
