@@ -173,21 +173,20 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
       }
       double devicePixels = style.width * scale;
       bool hairline = devicePixels <= 1.0;
+      if (hairline && !antialias_) {
+        fillRegion(painter, aliasedHairline(shapeWorld.map(l.path), deviceRect(painter)), pen.brush(), shapeWorld);
+        continue;
+      }
       if (hairline && antialias_) {
         pen.setCosmetic(true);
         pen.setWidthF(1.0);
-      } else if (hairline) {
-        // Aliased hairlines: a one-pixel band around the line, its pixels chosen by their centres.
-        pen.setWidthF(scale > 0 ? 1.0 / scale : 1.0);
       } else {
         pen.setWidthF(style.width);
       }
-      pen.setCapStyle(hairline && !antialias_ ? Qt::FlatCap
-                      : style.startCapStyle == 1 ? Qt::FlatCap
+      pen.setCapStyle(style.startCapStyle == 1 ? Qt::FlatCap
                       : style.startCapStyle == 2 ? Qt::SquareCap
                                                  : Qt::RoundCap);
-      pen.setJoinStyle(hairline && !antialias_ ? Qt::BevelJoin
-                       : style.joinStyle == 1 ? Qt::BevelJoin
+      pen.setJoinStyle(style.joinStyle == 1 ? Qt::BevelJoin
                        : style.joinStyle == 2 ? Qt::MiterJoin
                                               : Qt::RoundJoin);
       if (style.joinStyle == 2) pen.setMiterLimit(std::max(1.0, style.miterLimitFactor / 256.0));
@@ -203,9 +202,15 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
 
 void DisplayRenderer::fillAliased(QPainter& painter, const QPainterPath& path, const QTransform& world,
                                   const QBrush& brush) {
+  fillRegion(painter, aliasedCoverage(world.map(path), deviceRect(painter)), brush, world);
+}
+
+QRect DisplayRenderer::deviceRect(const QPainter& painter) {
   const QPaintDevice* device = painter.device();
-  if (!device) return;
-  QRegion area = aliasedCoverage(world.map(path), QRect(0, 0, device->width(), device->height()));
+  return device ? QRect(0, 0, device->width(), device->height()) : QRect();
+}
+
+void DisplayRenderer::fillRegion(QPainter& painter, const QRegion& area, const QBrush& brush, const QTransform& world) {
   if (area.isEmpty()) return;
   QBrush deviceBrush = brush;
   deviceBrush.setTransform(brush.transform() * world);

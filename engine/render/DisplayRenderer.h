@@ -26,6 +26,9 @@ class DisplayRenderer {
   void drawShape(QPainter& painter, const BuiltShape& shape, const QTransform& world, const CxForm& cx);
   // Fills `path` (in shape space) without anti-aliasing, pixels chosen by the movie's rule.
   void fillAliased(QPainter& painter, const QPainterPath& path, const QTransform& world, const QBrush& brush);
+  // Paints the device pixels `area` with `brush` (in the space `world` maps to the device).
+  static void fillRegion(QPainter& painter, const QRegion& area, const QBrush& brush, const QTransform& world);
+  static QRect deviceRect(const QPainter& painter);
   bool drawShapeFromRaster(QPainter& painter, const Character& character, std::uint16_t ratio, const BuiltShape& shape,
                            const QTransform& world, const CxForm& cx);
   void drawWithEffects(QPainter& painter, const DisplayObject& object, const QTransform& world, const CxForm& cx);
