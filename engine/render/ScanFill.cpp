@@ -31,7 +31,8 @@ constexpr double kTwipsPerPixel = 20;
 void flattenQuad(QPointF p0, QPointF c, QPointF p2, std::vector<Segment>& out) {
   const QPointF dd = p0 - 2 * c + p2;
   const double deviation = std::hypot(dd.x(), dd.y()) / 4;
-  const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(deviation / kFlatness))), 1, 256);
+  const double steps = std::ceil(std::sqrt(deviation / kFlatness));
+  const int n = std::isfinite(steps) ? static_cast<int>(std::clamp(steps, 1.0, 256.0)) : 1;
   auto onTwips = [](double v) { return std::floor(v * kTwipsPerPixel + 0.5) / kTwipsPerPixel; };
   QPointF last = p0;
   for (int i = 1; i <= n; ++i) {

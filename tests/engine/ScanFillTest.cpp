@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/render/ScanFill.h"
 
 namespace plavex::engine::render {
@@ -133,6 +135,23 @@ TEST(ScanFill, HairlineEdgesWithoutJoins) {
   edge.moveTo(6.5, 1.45);
   edge.lineTo(2.5, 1.45);
   EXPECT_EQ(aliasedHairline(edge, kClip).boundingRect(), QRect(2, 1, 5, 1));
+}
+
+// Outlines far outside any sane range or not numbers at all give few pixels or none,
+// quickly.
+TEST(ScanFill, HugeAndBrokenCurvesStayBounded) {
+  const double nan = std::nan("");
+  QPainterPath huge;
+  huge.moveTo(0, 0);
+  huge.quadTo(1e12, -1e12, 1, 40);
+  huge.closeSubpath();
+  QPainterPath broken;
+  broken.moveTo(0, 0);
+  broken.quadTo(nan, 5, 10, 10);
+  broken.lineTo(0, 10);
+  EXPECT_LE(aliasedCoverage(huge, kClip).rectCount(), 64);
+  EXPECT_TRUE(aliasedCoverage(broken, kClip).isEmpty());
+  EXPECT_TRUE(aliasedHairline(broken, kClip).isEmpty());
 }
 
 }  // namespace
