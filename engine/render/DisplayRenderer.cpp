@@ -1,6 +1,7 @@
 #include "engine/render/DisplayRenderer.h"
 
 #include <cmath>
+#include <functional>
 
 #include "engine/core/Button.h"
 #include "engine/core/EditTextState.h"
@@ -27,7 +28,7 @@ const DisplayList* childrenOf(const DisplayObject& object) {
 }
 bool needsLayer(const DisplayObject& object) {
   const auto& p = object.placement;
-  return !p.filters.empty() || (p.blendMode > 2 && p.blendMode <= 14);
+  return !p.filters.empty() || (p.blendMode >= 2 && p.blendMode <= 14);
 }
 }  // namespace
 
@@ -46,11 +47,13 @@ void DisplayRenderer::drawList(QPainter& painter, const DisplayList& list, const
     }
     if (object.placement.clipDepth > 0) {
       QTransform objectWorld = toQTransform(object.placement.matrix) * world;
-      QPainterPath area =
-          coverage(object, antialias_ ? objectWorld : objectWorld * QTransform::fromTranslate(-1.0 / 256, 1.0 / 256));
       painter.save();
       painter.resetTransform();
-      painter.setClipPath(area, Qt::IntersectClip);
+      // Aliased masks clip to exactly the pixels the filler would paint for them.
+      if (antialias_)
+        painter.setClipPath(coverage(object, objectWorld), Qt::IntersectClip);
+      else
+        painter.setClipRegion(aliasedArea(object, objectWorld, deviceRect(painter)), Qt::IntersectClip);
       masks.push_back({object.placement.clipDepth});
       continue;
     }
@@ -173,21 +176,20 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
       }
       double devicePixels = style.width * scale;
       bool hairline = devicePixels <= 1.0;
+      if (hairline && !antialias_) {
+        fillRegion(painter, aliasedHairline(shapeWorld.map(l.path), deviceRect(painter)), pen.brush(), shapeWorld);
+        continue;
+      }
       if (hairline && antialias_) {
         pen.setCosmetic(true);
         pen.setWidthF(1.0);
-      } else if (hairline) {
-        // Aliased hairlines: a one-pixel band around the line, its pixels chosen by their centres.
-        pen.setWidthF(scale > 0 ? 1.0 / scale : 1.0);
       } else {
         pen.setWidthF(style.width);
       }
-      pen.setCapStyle(hairline && !antialias_ ? Qt::FlatCap
-                      : style.startCapStyle == 1 ? Qt::FlatCap
+      pen.setCapStyle(style.startCapStyle == 1 ? Qt::FlatCap
                       : style.startCapStyle == 2 ? Qt::SquareCap
                                                  : Qt::RoundCap);
-      pen.setJoinStyle(hairline && !antialias_ ? Qt::BevelJoin
-                       : style.joinStyle == 1 ? Qt::BevelJoin
+      pen.setJoinStyle(style.joinStyle == 1 ? Qt::BevelJoin
                        : style.joinStyle == 2 ? Qt::MiterJoin
                                               : Qt::RoundJoin);
       if (style.joinStyle == 2) pen.setMiterLimit(std::max(1.0, style.miterLimitFactor / 256.0));
@@ -203,9 +205,15 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
 
 void DisplayRenderer::fillAliased(QPainter& painter, const QPainterPath& path, const QTransform& world,
                                   const QBrush& brush) {
+  fillRegion(painter, aliasedCoverage(world.map(path), deviceRect(painter)), brush, world);
+}
+
+QRect DisplayRenderer::deviceRect(const QPainter& painter) {
   const QPaintDevice* device = painter.device();
-  if (!device) return;
-  QRegion area = aliasedCoverage(world.map(path), QRect(0, 0, device->width(), device->height()));
+  return device ? QRect(0, 0, device->width(), device->height()) : QRect();
+}
+
+void DisplayRenderer::fillRegion(QPainter& painter, const QRegion& area, const QBrush& brush, const QTransform& world) {
   if (area.isEmpty()) return;
   QBrush deviceBrush = brush;
   deviceBrush.setTransform(brush.transform() * world);
@@ -264,10 +272,19 @@ void DisplayRenderer::drawWithEffects(QPainter& painter, const DisplayObject& ob
     drawContent(painter, object, world, cx);
     return;
   }
+  const std::uint8_t blend = object.placement.blendMode;
+  // Alpha and erase work on the layer of an enclosing object; straight on the stage
+  // they leave nothing to change.
+  if ((blend == 11 || blend == 12) && layerDepth_ == 0) return;
   // The object alone on a transparent layer the size of the target.
   QImage layer(target->size(), QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
   {
+    ++layerDepth_;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{layerDepth_};
     QPainter lp(&layer);
     lp.setRenderHint(QPainter::Antialiasing, antialias_);
     lp.setRenderHint(QPainter::SmoothPixmapTransform, antialias_);
@@ -302,38 +319,44 @@ void DisplayRenderer::drawWithEffects(QPainter& painter, const DisplayObject& ob
   painter.restore();
 }
 
-void DisplayRenderer::listCoverage(const DisplayList& list, const QTransform& world, QPainterPath& out) {
-  for (const auto& [depth, child] : list.objects()) {
-    if (child.placement.clipDepth > 0) continue;
-    out.addPath(coverage(child, toQTransform(child.placement.matrix) * world));
-  }
-}
-
-QPainterPath DisplayRenderer::coverage(const DisplayObject& object, const QTransform& world) {
-  QPainterPath out;
-  out.setFillRule(Qt::WindingFill);
-  if (!object.placement.character) return out;
+void DisplayRenderer::forEachArea(const DisplayObject& object, const QTransform& world,
+                                  const std::function<void(const QPainterPath&)>& visit) {
+  if (!object.placement.character) return;
   const Character& c = *object.placement.character;
   if (const BuiltShape* shape = cache_.shapeOf(c, object.placement.ratio)) {
     for (const auto& layer : shape->layers)
-      for (const auto& f : layer.fillPaths) out.addPath(world.map(f.path).simplified());
+      for (const auto& f : layer.fillPaths) visit(world.map(f.path));
   } else if (const auto* text = std::get_if<swf::DefineText>(&c.body)) {
     QTransform t = toQTransform(text->matrix) * world;
-    for (const auto& run : staticTextRuns(cache_, movie_, *text)) out.addPath(t.map(run.path).simplified());
+    for (const auto& run : staticTextRuns(cache_, movie_, *text)) visit(t.map(run.path));
   } else if (const auto* edit = std::get_if<swf::DefineEditText>(&c.body)) {
     QRectF r(edit->bounds.xMin, edit->bounds.yMin, edit->bounds.xMax - edit->bounds.xMin,
              edit->bounds.yMax - edit->bounds.yMin);
     QPainterPath p;
     p.addRect(r);
-    out.addPath(world.map(p));
+    visit(world.map(p));
   } else if (std::holds_alternative<BitmapDefinition>(c.body)) {
     const QImage& image = cache_.bitmap(movie_, c.id);
     QPainterPath p;
     p.addRect(0, 0, image.width() * 20.0, image.height() * 20.0);
-    out.addPath(world.map(p));
+    visit(world.map(p));
   }
-  if (object.video) out.addPath(videoCoverage(*object.video, world));
-  if (const DisplayList* children = childrenOf(object)) listCoverage(*children, world, out);
+  if (object.video) visit(videoCoverage(*object.video, world));
+  if (const DisplayList* children = childrenOf(object))
+    for (const auto& [depth, child] : children->objects())
+      if (child.placement.clipDepth == 0) forEachArea(child, toQTransform(child.placement.matrix) * world, visit);
+}
+
+QPainterPath DisplayRenderer::coverage(const DisplayObject& object, const QTransform& world) {
+  QPainterPath out;
+  out.setFillRule(Qt::WindingFill);
+  forEachArea(object, world, [&](const QPainterPath& p) { out.addPath(p.simplified()); });
+  return out;
+}
+
+QRegion DisplayRenderer::aliasedArea(const DisplayObject& object, const QTransform& world, const QRect& clip) {
+  QRegion out;
+  forEachArea(object, world, [&](const QPainterPath& p) { out |= aliasedCoverage(p, clip); });
   return out;
 }
 

@@ -4,6 +4,7 @@
 // colour transforms, filters and blend modes.
 
 #include <QPainter>
+#include <functional>
 
 #include "engine/core/DisplayList.h"
 #include "engine/render/ColorTransform.h"
@@ -26,16 +27,23 @@ class DisplayRenderer {
   void drawShape(QPainter& painter, const BuiltShape& shape, const QTransform& world, const CxForm& cx);
   // Fills `path` (in shape space) without anti-aliasing, pixels chosen by the movie's rule.
   void fillAliased(QPainter& painter, const QPainterPath& path, const QTransform& world, const QBrush& brush);
+  // Paints the device pixels `area` with `brush` (in the space `world` maps to the device).
+  static void fillRegion(QPainter& painter, const QRegion& area, const QBrush& brush, const QTransform& world);
+  static QRect deviceRect(const QPainter& painter);
   bool drawShapeFromRaster(QPainter& painter, const Character& character, std::uint16_t ratio, const BuiltShape& shape,
                            const QTransform& world, const CxForm& cx);
   void drawWithEffects(QPainter& painter, const DisplayObject& object, const QTransform& world, const CxForm& cx);
   QBrush brushFor(const swf::FillStyle& fill, const CxForm& cx, bool& smooth);
-  void listCoverage(const DisplayList& list, const QTransform& world, QPainterPath& out);
+  // Every outline an object fills (children included, masks left out), in device pixels.
+  void forEachArea(const DisplayObject& object, const QTransform& world,
+                   const std::function<void(const QPainterPath&)>& visit);
+  QRegion aliasedArea(const DisplayObject& object, const QTransform& world, const QRect& clip);
 
   RenderCache& cache_;
   const MovieData& movie_;
   bool antialias_;
   double stageScale_;
+  int layerDepth_ = 0;  // how many object layers the drawing is inside
 };
 
 QTransform toQTransform(const swf::Matrix& m);

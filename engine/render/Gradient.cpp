@@ -57,6 +57,19 @@ GradientRamp buildRamp(const swf::Gradient& gradient, const CxForm& cx) {
       ramp[static_cast<std::size_t>(i)] = mixColour(c0, c1, t).rgba();
     }
   }
+  // Records sharing a ratio each keep an entry of their own: all but the last of such a
+  // run take the entries from that ratio on, one apiece, over whatever span lay there;
+  // the last one still starts the span to the next ratio at the shared ratio.
+  for (std::size_t k = 0; k + 1 < stops.size();) {
+    std::size_t end = k + 1;
+    while (end < stops.size() && stops[end].first == stops[k].first) ++end;
+    for (std::size_t j = k; j + 1 < end; ++j) {
+      const int index = stops[k].first + static_cast<int>(j - k);
+      if (index > 255) break;
+      ramp[static_cast<std::size_t>(index)] = stops[j].second.rgba();
+    }
+    k = end;
+  }
   return ramp;
 }
 
@@ -71,8 +84,13 @@ QBrush gradientBrush(std::uint8_t type, const swf::Gradient& gradient, const swf
   sharedRatios |= translucent;
   if (gradient.interpolationMode == 1 || sharedRatios) {
     // The ramp itself, entry by entry.
+    // Entry i covers positions [i / 256, (i + 1) / 256), without blending into the next.
     GradientRamp ramp = buildRamp(gradient, cx);
-    for (int i = 0; i < 256; ++i) stops.append({i / 255.0, QColor::fromRgba(ramp[static_cast<std::size_t>(i)])});
+    for (int i = 0; i < 256; ++i) {
+      const QColor colour = QColor::fromRgba(ramp[static_cast<std::size_t>(i)]);
+      stops.append({i / 256.0, colour});
+      stops.append({(i + 1) / 256.0 - 1e-7, colour});
+    }
   } else {
     // Straight interpolation between the records: the ramp's own stops.
     double last = -1;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace plavex::engine::render {
@@ -14,28 +13,38 @@ struct Segment {
   double x0, y0, x1, y1;
 };
 
-// Curves become chords no further than this from the curve, in pixels.
-// (The movie's own flattening is coarse; a tenth of a pixel matches its pixels best.)
+// Curves become chords no further than this from the curve, in pixels; a tenth of a
+// pixel matches the movie's own pixels on curves.
 constexpr double kFlatness = 0.1;
 // Outline points snap to a grid of 1/256 pixel, as in the movie's rasterizer; crossings
 // are then decided exactly in whole grid units.
 constexpr std::int64_t kGrid = 256;
 constexpr double kLimit = 1 << 26;  // grid units; keeps every product below 2^63
 
-// Quadratic curves are halved until the control point lies no further than this from
-// the middle of the chord, in pixels along either axis; the movie's rasterizer steps
-// curves this coarsely in low quality.
-double quadTolerance() { static double t = getenv("PLAVEX_FLAT") ? atof(getenv("PLAVEX_FLAT")) : 0.75; return t; }
+// A quadratic curve becomes n chords of equal parameter steps, n the fewest that keep
+// every chord within kFlatness of the curve (a quadratic's chord error is a quarter of
+// its second difference over n squared). The points between are put on whole twips
+// (1/20 pixel), as the movie's rasterizer does; the movie's pixels on small curves
+// follow exactly these chords.
+constexpr double kTwipsPerPixel = 20;
 
-void flattenQuad(QPointF p0, QPointF c, QPointF p2, std::vector<Segment>& out, int depth = 0) {
-  const QPointF off = (p0 + p2) / 2 - c;
-  if (depth >= 16 || std::max(std::abs(off.x()), std::abs(off.y())) <= quadTolerance()) {
-    out.push_back({p0.x(), p0.y(), p2.x(), p2.y()});
-    return;
+void flattenQuad(QPointF p0, QPointF c, QPointF p2, std::vector<Segment>& out) {
+  const QPointF dd = p0 - 2 * c + p2;
+  const double deviation = std::hypot(dd.x(), dd.y()) / 4;
+  const double steps = std::ceil(std::sqrt(deviation / kFlatness));
+  const int n = std::isfinite(steps) ? static_cast<int>(std::clamp(steps, 1.0, 256.0)) : 1;
+  auto onTwips = [](double v) { return std::floor(v * kTwipsPerPixel + 0.5) / kTwipsPerPixel; };
+  QPointF last = p0;
+  for (int i = 1; i <= n; ++i) {
+    const double t = double(i) / n, u = 1 - t;
+    QPointF p = p2;
+    if (i < n) {
+      p = u * u * p0 + 2 * u * t * c + t * t * p2;
+      p = QPointF(onTwips(p.x()), onTwips(p.y()));
+    }
+    out.push_back({last.x(), last.y(), p.x(), p.y()});
+    last = p;
   }
-  const QPointF c0 = (p0 + c) / 2, c1 = (c + p2) / 2, mid = (c0 + c1) / 2;
-  flattenQuad(p0, c0, mid, out, depth + 1);
-  flattenQuad(mid, c1, p2, out, depth + 1);
 }
 
 void flattenCubic(QPointF p0, QPointF c1, QPointF c2, QPointF p3, std::vector<Segment>& out) {
@@ -59,12 +68,13 @@ void flattenCubic(QPointF p0, QPointF c1, QPointF c2, QPointF p3, std::vector<Se
   }
 }
 
-std::vector<Segment> segmentsOf(const QPainterPath& path) {
+// Filled outlines close their open subpaths; lines do not.
+std::vector<Segment> segmentsOf(const QPainterPath& path, bool closeSubpaths) {
   std::vector<Segment> out;
   QPointF start, pen;
   bool open = false;
   auto close = [&] {
-    if (open && pen != start) out.push_back({pen.x(), pen.y(), start.x(), start.y()});
+    if (closeSubpaths && open && pen != start) out.push_back({pen.x(), pen.y(), start.x(), start.y()});
   };
   const int count = path.elementCount();
   for (int i = 0; i < count; ++i) {
@@ -103,7 +113,7 @@ QRegion aliasedCoverage(const QPainterPath& devicePath, const QRect& clip) {
   };
   auto grid = [](double v) { return static_cast<std::int64_t>(std::llround(std::clamp(v * double(kGrid), -kLimit, kLimit))); };
   std::vector<Oriented> edges;
-  for (const auto& r : segmentsOf(devicePath)) {
+  for (const auto& r : segmentsOf(devicePath, true)) {
     const std::int64_t x0 = grid(r.x0), y0 = grid(r.y0), x1 = grid(r.x1), y1 = grid(r.y1);
     if (y0 == y1) continue;
     if (y0 < y1) edges.push_back({x0, y0, x1, y1, 1});
@@ -165,6 +175,24 @@ QRegion aliasedCoverage(const QPainterPath& devicePath, const QRect& clip) {
   QRegion region;
   region.setRects(spans.data(), static_cast<int>(spans.size()));
   return region;
+}
+
+QRegion aliasedHairline(const QPainterPath& devicePath, const QRect& clip) {
+  QPainterPath bands;
+  bands.setFillRule(Qt::WindingFill);
+  // Ends reach a hair past the edge so that a centre exactly on an end is inside.
+  constexpr double kEndReach = 1.0 / kGrid;
+  for (const Segment& s : segmentsOf(devicePath, false)) {
+    const QPointF from(s.x0, s.y0), to(s.x1, s.y1);
+    const QPointF d = to - from;
+    const double length = std::hypot(d.x(), d.y());
+    if (length <= 0) continue;
+    const QPointF along = d / length, across(-along.y() / 2, along.x() / 2);
+    const QPointF a = from - along * kEndReach, b = to + along * kEndReach;
+    // Every band turns the same way, so overlapping bands stay filled.
+    bands.addPolygon(QPolygonF({a + across, b + across, b - across, a - across}));
+  }
+  return aliasedCoverage(bands, clip);
 }
 
 }  // namespace plavex::engine::render

@@ -15,4 +15,9 @@ namespace plavex::engine::render {
 // edge's upper end (spans are [left, right), edges [top, bottom)).
 QRegion aliasedCoverage(const QPainterPath& devicePath, const QRect& clip);
 
+// The pixels of an aliased hairline along `devicePath`: every edge on its own is a band
+// one pixel wide, pixels chosen by their centres; a centre exactly on an end of an edge
+// belongs to it, and no join fills the corner outside two edges.
+QRegion aliasedHairline(const QPainterPath& devicePath, const QRect& clip);
+
 }  // namespace plavex::engine::render

@@ -110,6 +110,68 @@ TEST(Render, MaskClipsTheDepthsItCovers) {
   EXPECT_EQ(at(image, 30, 35), 0x0000FFu) << "above the masked depths";
 }
 
+// A shape with a curved, slanted outline on odd twips: its aliased pixels depend on the
+// filler's exact rules, which a mask must share.
+swf::DefineShape curvedShape(std::uint16_t id, swf::FillStyle fill) {
+  swf::DefineShape s = rectShape(id, 0, 0, 10, 10, std::move(fill));
+  swf::StyleChange start;
+  start.moveTo = swf::MoveTo{47, 31};
+  start.fillStyle1 = 1u;
+  s.bounds = s.edgeBounds = {0, 700, 0, 700};
+  s.shape.records = {start, swf::CurvedEdge{413, 17, 181, 403}, swf::StraightEdge{-577, 91},
+                     swf::StraightEdge{-17, -542}};
+  return s;
+}
+
+TEST(Render, AliasedMaskCoversTheShapesOwnPixels) {
+  // Left: the shape filled; right: a red square seen through the same shape as a mask.
+  swf::PlaceObject mask = place(2, 2, 800, 0);
+  mask.clipDepth = 3;
+  auto movie = makeMovie(80, 40,
+                         {background(255, 255, 255), Tag{curvedShape(1, solid(0, 0, 255))},
+                          Tag{curvedShape(2, solid(0, 0, 0))}, Tag{rectShape(3, 800, 0, 800, 800, solid(255, 0, 0))},
+                          Tag{place(1, 1)}, Tag{mask}, Tag{place(3, 3)}, kShow});
+  QImage image = renderMovie(movie);
+  int filled = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool shape = at(image, x, y) == 0x0000FFu, seen = at(image, x + 40, y) == 0xFF0000u;
+      EXPECT_EQ(shape, seen) << x << "," << y;
+      filled += shape;
+    }
+  EXPECT_GT(filled, 300);
+}
+
+// A sprite: a red square and, above it, a square over its left half with the erase blend.
+std::vector<Tag> erasingSprite() {
+  swf::PlaceObject eraser = place(2, 2);
+  eraser.version = 3;
+  eraser.blendMode = 12;
+  swf::DefineSprite sprite;
+  sprite.id = 10;
+  sprite.frameCount = 1;
+  sprite.tags = {Tag{place(1, 1)}, Tag{eraser}, kShow};
+  return {Tag{rectShape(1, 0, 0, 800, 400, solid(255, 0, 0))}, Tag{rectShape(2, 0, 0, 400, 400, solid(0, 0, 0))},
+          Tag{sprite}};
+}
+
+TEST(Render, EraseCutsTheEnclosingLayerAndSparesTheStage) {
+  for (bool layered : {true, false}) {
+    std::vector<Tag> tags = erasingSprite();
+    tags.insert(tags.begin(), background(0, 0, 255));
+    swf::PlaceObject holder = place(1, 10);
+    holder.version = 3;
+    holder.blendMode = layered ? 2 : 0;
+    tags.push_back(Tag{holder});
+    tags.push_back(kShow);
+    QImage image = renderMovie(makeMovie(40, 20, tags));
+    // Inside a layer the eraser opens the layer onto the stage; without one it has
+    // nothing of its own to erase.
+    EXPECT_EQ(at(image, 10, 10), layered ? 0x0000FFu : 0xFF0000u) << "layered " << layered;
+    EXPECT_EQ(at(image, 30, 10), 0xFF0000u) << "layered " << layered;
+  }
+}
+
 TEST(Render, StaticFrameDrawnAgainIsTheCachedImage) {
   auto movie = makeMovie(20, 20, {Tag{rectShape(1, 0, 0, 400, 400, solid(255, 0, 0))}, Tag{place(1, 1)}, kShow});
   Player player(buildMovie(movie));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/render/ScanFill.h"
 
 namespace plavex::engine::render {
@@ -76,6 +78,80 @@ TEST(ScanFill, CurvesFollowTheCurveAndClipLimitsTheArea) {
   QRegion clipped = aliasedCoverage(p, QRect(0, 0, 64, 20));
   EXPECT_EQ(clipped.boundingRect().bottom(), 19);
   EXPECT_TRUE(aliasedCoverage(QPainterPath(), kClip).isEmpty());
+}
+
+// Small curves: the pixels follow n equal-parameter chords (n from the curve's bend),
+// their inner points on whole twips, not the curve itself nor halved chords.
+struct CurveCase {
+  QPointF from, control, to;
+  QPointF back1, back2;  // close the area on the curve's inner side
+  QPoint pixel;
+  bool inside;
+};
+
+class ScanFillCurve : public ::testing::TestWithParam<CurveCase> {};
+
+TEST_P(ScanFillCurve, PixelsFollowTheMoviesChords) {
+  const CurveCase& c = GetParam();
+  QPainterPath p;
+  p.moveTo(c.from);
+  p.quadTo(c.control, c.to);
+  p.lineTo(c.back1);
+  p.lineTo(c.back2);
+  p.closeSubpath();
+  QRegion r = aliasedCoverage(p.translated(-200, 0), QRect(0, 0, 128, 128));
+  EXPECT_EQ(r.contains(c.pixel - QPoint(200, 0)), c.inside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chords, ScanFillCurve,
+    ::testing::Values(
+        // Three chords; two halves would pass right of the centre (240.5, 47.5).
+        CurveCase{{238.6, 48.65}, {241.35, 46.4}, {244.35, 46.4}, {244.35, 60}, {238.6, 60}, {240, 47}, true},
+        // Two chords meeting at (274.85, 92.3) on whole twips; at (274.8625, 92.275)
+        // they would take in the centre (274.5, 92.5), and so would the curve.
+        CurveCase{{272.95, 93.45}, {274.8, 91.9}, {276.9, 91.85}, {276.9, 100}, {272.95, 100}, {274, 92}, false},
+        // Two chords leave out the centre (266.5, 155.5); three would take it, so would the curve.
+        CurveCase{{266.5, 156.1}, {266.65, 154.4}, {266.1, 152.95}, {250, 152.95}, {250, 156.1}, {266, 155}, false}));
+
+// A hairline's edges are bands one pixel wide taken one by one: the ends include
+// centres lying exactly on them, and the corner outside two edges stays empty.
+TEST(ScanFill, HairlineEdgesWithoutJoins) {
+  QPainterPath outline;  // a rectangle drawn clockwise from its top right corner
+  outline.moveTo(12, 4.5);
+  outline.lineTo(12, 10.45);
+  outline.lineTo(6, 10.45);
+  outline.lineTo(6, 4.5);
+  outline.lineTo(12, 4.5);
+  QRegion r = aliasedHairline(outline, kClip);
+  EXPECT_TRUE(r.contains(QPoint(5, 4)));    // left edge, its end on the centre (5.5, 4.5)
+  EXPECT_TRUE(r.contains(QPoint(5, 9)));
+  EXPECT_FALSE(r.contains(QPoint(5, 10)));  // bottom left corner: outside both edges
+  EXPECT_TRUE(r.contains(QPoint(6, 10)));
+  EXPECT_TRUE(r.contains(QPoint(11, 10)));
+  EXPECT_FALSE(r.contains(QPoint(12, 10)));
+  EXPECT_FALSE(r.contains(QPoint(8, 5)));   // inside stays empty
+  QPainterPath edge;  // ends exactly on the centres of pixels 2 and 6
+  edge.moveTo(6.5, 1.45);
+  edge.lineTo(2.5, 1.45);
+  EXPECT_EQ(aliasedHairline(edge, kClip).boundingRect(), QRect(2, 1, 5, 1));
+}
+
+// Outlines far outside any sane range or not numbers at all give few pixels or none,
+// quickly.
+TEST(ScanFill, HugeAndBrokenCurvesStayBounded) {
+  const double nan = std::nan("");
+  QPainterPath huge;
+  huge.moveTo(0, 0);
+  huge.quadTo(1e12, -1e12, 1, 40);
+  huge.closeSubpath();
+  QPainterPath broken;
+  broken.moveTo(0, 0);
+  broken.quadTo(nan, 5, 10, 10);
+  broken.lineTo(0, 10);
+  EXPECT_LE(aliasedCoverage(huge, kClip).rectCount(), 64);
+  EXPECT_TRUE(aliasedCoverage(broken, kClip).isEmpty());
+  EXPECT_TRUE(aliasedHairline(broken, kClip).isEmpty());
 }
 
 }  // namespace

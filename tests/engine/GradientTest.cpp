@@ -1,0 +1,43 @@
+// Gradient ramps: records sharing a ratio, and the step from one ramp entry to the next.
+
+#include <gtest/gtest.h>
+
+#include "engine/render/Gradient.h"
+
+namespace plavex::engine::render {
+namespace {
+
+swf::GradientRecord record(std::uint8_t ratio, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return {ratio, {r, g, b, 255}};
+}
+
+QRgb rgb(QRgb c) { return c & 0xFFFFFFu; }
+
+TEST(GradientRamp, RecordsSharingARatioTakeOneEntryEach) {
+  swf::Gradient g;
+  g.records = {record(6, 255, 0, 0), record(6, 0, 255, 0), record(6, 0, 0, 255), record(6, 0, 0, 0),
+               record(150, 255, 0, 0), record(150, 0, 255, 255), record(150, 0, 0, 255), record(200, 255, 255, 0)};
+  const GradientRamp ramp = buildRamp(g, CxForm{});
+  EXPECT_EQ(rgb(ramp[5]), 0xFF0000u) << "before the first ratio";
+  EXPECT_EQ(rgb(ramp[6]), 0xFF0000u);
+  EXPECT_EQ(rgb(ramp[7]), 0x00FF00u);
+  EXPECT_EQ(rgb(ramp[8]), 0x0000FFu);
+  // The run's last record starts the span at the shared ratio: a few steps from black
+  // towards red, not black itself.
+  EXPECT_EQ(qRed(ramp[9]), 5);
+  EXPECT_EQ(rgb(ramp[150]), 0xFF0000u);
+  EXPECT_EQ(rgb(ramp[151]), 0x00FFFFu);
+  // Blue starts the span to yellow at 150: two steps in by 152.
+  EXPECT_EQ(rgb(ramp[152]), qRgb(10, 10, 245) & 0xFFFFFFu);
+  EXPECT_EQ(rgb(ramp[255]), 0xFFFF00u) << "after the last ratio";
+}
+
+TEST(GradientRamp, DistinctRatiosBlendStraight) {
+  swf::Gradient g;
+  g.records = {record(0, 0, 0, 0), record(255, 255, 255, 255)};
+  const GradientRamp ramp = buildRamp(g, CxForm{});
+  for (int i : {0, 64, 128, 255}) EXPECT_EQ(qRed(ramp[static_cast<std::size_t>(i)]), i);
+}
+
+}  // namespace
+}  // namespace plavex::engine::render
