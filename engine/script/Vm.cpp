@@ -54,8 +54,8 @@ double Vm::now() const {
 void Vm::installBuiltins() {
   Object* objectProto = heap_.make(ObjectKind::Plain, nullptr);
   protos_["Object"] = objectProto;
-  Object* functionProto = heap_.make(ObjectKind::Function, objectProto);
-  functionProto->native = [](Vm&, const CallArgs&) { return Value(); };
+  // Function.prototype is a plain object in the reference player (typeof "object").
+  Object* functionProto = heap_.make(ObjectKind::Plain, objectProto);
   protos_["Function"] = functionProto;
   global_ = heap_.make(ObjectKind::Plain, objectProto);
   for (const char* name : {"Array", "String", "Number", "Boolean", "Date", "Error", "MovieClip", "XMLNode", "XML"}) {

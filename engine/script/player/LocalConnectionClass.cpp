@@ -1,0 +1,117 @@
+// LocalConnection: movies in one player call methods on each other by connection name.
+// A send travels as AMF0 and arrives after the frame, as it does between players.
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <memory>
+
+#include "engine/script/player/LoadAmf.h"
+#include "engine/script/player/PlayerScripts.h"
+#include "engine/script/player/ScriptClasses.h"
+
+namespace plavex::script {
+
+namespace {
+
+constexpr const char* kDomain = "localhost";
+// Messages waiting at once; a movie sending in a loop loses the ones past this.
+constexpr std::size_t kMaxPending = 1000;
+
+// Names are case-insensitive; ones without a leading underscore belong to the domain.
+std::string connectionKey(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (!name.empty() && name[0] == '_') return name;
+  return std::string(kDomain) + ":" + name;
+}
+
+struct Message {
+  std::string key, method;
+  std::vector<std::string> arguments;  // AMF0 each
+};
+
+class Connections {
+ public:
+  // The registry and the senders live in script objects so that the collector sees them.
+  Connections(Vm& vm, Object* registry) : vm_(vm), registry_(registry) {}
+
+  bool connect(const Value& self, const std::string& name) {
+    if (name.empty() || name.find(':') != std::string::npos) return false;
+    std::string key = connectionKey(name);
+    if (registry_->findOwn(key)) return false;
+    if (!vm_.getMember(self, "__connectionName").isUndefined()) return false;
+    registry_->setOwn(key, self, prop::kDontEnum);
+    vm_.setMember(self, "__connectionName", Value(key));
+    if (Object* o = self.object()) o->setFlags("__connectionName", prop::kDontEnum, 0);
+    return true;
+  }
+
+  void close(const Value& self) {
+    Value key = vm_.getMember(self, "__connectionName");
+    if (!key.isString()) return;
+    Property* p = registry_->findOwn(key.string());
+    if (p && p->value.object() == self.object()) registry_->removeOwn(key.string());
+    vm_.deleteMember(self, "__connectionName");
+  }
+
+  void send(const std::string& name, const std::string& method, std::span<const Value> args) {
+    if (pending_.size() >= kMaxPending) return;
+    Message m{connectionKey(name), method, {}};
+    for (const Value& v : args) m.arguments.push_back(writeAmf0(vm_, v));
+    pending_.push_back(std::move(m));
+  }
+
+  void deliver() {
+    std::deque<Message> batch;
+    batch.swap(pending_);
+    for (Message& m : batch) {
+      Property* p = registry_->findOwn(m.key);
+      if (!p || !p->value.isObject()) continue;
+      Value receiver = p->value;
+      std::vector<Value> args;
+      for (const std::string& bytes : m.arguments) args.push_back(readAmf0(vm_, bytes).value_or(Value()));
+      Value fn = vm_.getMember(receiver, m.method);
+      if (Object* f = fn.object(); f && f->isFunction()) vm_.call(fn, receiver, args);
+      if (vm_.aborted()) return;
+    }
+  }
+
+ private:
+  Vm& vm_;
+  Object* registry_;
+  std::deque<Message> pending_;
+};
+
+}  // namespace
+
+void installLocalConnection(PlayerScripts& scripts) {
+  Vm& vm = scripts.vm();
+  Object* proto = defineClass(vm, vm.global(), "LocalConnection");
+  Object* ctor = constructorOf(vm, proto);
+  Object* registry = vm.newObject();
+  ctor->setOwn("__connections", Value(registry), prop::kDontEnum | prop::kDontDelete);
+  auto connections = std::make_shared<Connections>(vm, registry);
+
+  const std::uint16_t flags = prop::kDontEnum | prop::kDontDelete;
+  auto method = [&](const char* name, NativeFunction fn) { proto->setOwn(name, vm.newFunction(std::move(fn)), flags); };
+  method("domain", [](Vm&, const CallArgs&) -> Value { return kDomain; });
+  method("connect", [connections](Vm& vm, const CallArgs& a) -> Value {
+    if (!a[0].isString()) return false;
+    return connections->connect(a.thisValue, a[0].string());
+  });
+  method("close", [connections](Vm&, const CallArgs& a) -> Value {
+    connections->close(a.thisValue);
+    return Value();
+  });
+  method("send", [connections](Vm& vm, const CallArgs& a) -> Value {
+    if (a.size() < 2 || !a[0].isString() || !a[1].isString()) return false;
+    std::string methodName = a[1].string();
+    if (methodName.empty() || methodName == "send" || methodName == "connect" || methodName == "close" ||
+        methodName == "domain")
+      return false;
+    connections->send(a[0].string(), methodName, a.args.subspan(2));
+    return true;
+  });
+  scripts.addFrameListener([connections] { connections->deliver(); });
+}
+
+}  // namespace plavex::script
