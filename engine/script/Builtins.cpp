@@ -413,6 +413,7 @@ void installCoreBuiltins(Vm& vm) {
   installXml(vm, g);
   installBroadcaster(vm, g);
   installGeom(vm, g);
+  installExternalInterface(vm, g);
 }
 
 }  // namespace plavex::script
