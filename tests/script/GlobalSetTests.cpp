@@ -1,0 +1,160 @@
+// The global objects and classes a stand-alone player gives movies of each version, and
+// the small classes that stand behind them.
+#include <gtest/gtest.h>
+
+#include "Assembler.h"
+#include "engine/core/Movie.h"
+#include "engine/core/Player.h"
+#include "engine/script/player/PlayerScripts.h"
+#include "tests/engine/Fixtures.h"
+
+using namespace plavex;
+using plavex::script::testing::Asm;
+using plavex::script::testing::PushItem;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// Plays a one-frame movie of `version` whose frame runs `code`, and one frame more.
+Lines run(int version, const Asm& code) {
+  Lines lines;
+  swf::Movie source = engine::test::makeMovie(100, 100, {swf::Tag{swf::DoAction{code.bytes()}},
+                                                         swf::Tag{swf::ShowFrame{}}});
+  source.header.version = version;
+  auto movie = std::make_shared<engine::MovieData>(source.header);
+  auto scripts = std::make_shared<script::PlayerScripts>(version, [&](const std::string& l) { lines.push_back(l); });
+  engine::Player player(movie, scripts);
+  scripts->attach(player);
+  for (const auto& tag : source.tags) movie->appendTag(tag);
+  movie->markComplete();
+  player.framesArrived();
+  scripts->afterFrame();
+  player.tick();
+  scripts->afterFrame();
+  EXPECT_TRUE(scripts->lastProblem().empty()) << scripts->lastProblem();
+  return lines;
+}
+
+// Pushes the value at a dotted path from the global scope.
+Asm& pushPath(Asm& a, const std::string& path) {
+  std::size_t start = 0;
+  bool first = true;
+  while (start <= path.size()) {
+    std::size_t dot = path.find('.', start);
+    if (dot == std::string::npos) dot = path.size();
+    a.push({path.substr(start, dot - start)});
+    first ? a.getVar() : a.getMember();
+    first = false;
+    start = dot + 1;
+  }
+  return a;
+}
+
+Asm typeOfPath(const std::string& path) {
+  Asm a;
+  pushPath(a, path).op(0x44).trace();
+  return a;
+}
+
+struct GlobalCase {
+  const char* path;
+  const char* swf6;
+  const char* swf7;
+  const char* swf8;
+};
+
+TEST(GlobalSet, TypesPerVersion) {
+  const GlobalCase cases[] = {
+      {"Accessibility", "object", "object", "object"},
+      {"Camera", "function", "function", "function"},
+      {"Microphone", "function", "function", "function"},
+      {"ContextMenu", "function", "function", "function"},
+      {"ContextMenuItem", "function", "function", "function"},
+      {"LocalConnection", "function", "function", "function"},
+      {"PrintJob", "function", "function", "function"},
+      {"TextSnapshot", "function", "function", "function"},
+      {"XMLSocket", "function", "function", "function"},
+      {"Color", "function", "function", "function"},
+      {"Function.prototype", "object", "object", "object"},
+      {"TextField.StyleSheet", "undefined", "function", "function"},
+      {"flash", "undefined", "undefined", "object"},
+      {"flash.external.ExternalInterface", "undefined", "undefined", "function"},
+      {"flash.filters.BlurFilter", "undefined", "undefined", "function"},
+      {"flash.display.BitmapData", "undefined", "undefined", "function"},
+      {"flash.net.FileReferenceList", "undefined", "undefined", "function"},
+      {"flash.text.TextRenderer", "undefined", "undefined", "function"},
+      {"flash.geom.Point", "undefined", "undefined", "function"},
+      {"CustomActions", "undefined", "undefined", "undefined"},
+      {"System.security.sandboxType", "string", "string", "string"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(6, typeOfPath(c.path)), Lines{c.swf6}) << c.path << " in SWF 6";
+    EXPECT_EQ(run(7, typeOfPath(c.path)), Lines{c.swf7}) << c.path << " in SWF 7";
+    EXPECT_EQ(run(8, typeOfPath(c.path)), Lines{c.swf8}) << c.path << " in SWF 8";
+  }
+}
+
+// new PrintJob(): methods hidden from SWF 6, page sizes that read 0 and ignore writes.
+TEST(GlobalSet, PrintJobPerVersion) {
+  Asm a;
+  a.push({"p", 0, "PrintJob"}).op(0x40).op(0x3C);
+  a.push({"p"}).getVar().op(0x44).trace();
+  a.push({"p"}).getVar().push({"start"}).getMember().op(0x44).trace();
+  a.push({"p"}).getVar().push({"paperWidth", "x"}).setMember();
+  a.push({"p"}).getVar().push({"paperWidth"}).getMember().trace();
+  a.push({"p"}).getVar().trace();
+  EXPECT_EQ(run(6, a), (Lines{"object", "undefined", "0", "[type Object]"}));
+  EXPECT_EQ(run(7, a), (Lines{"object", "function", "0", "[object Object]"}));
+}
+
+// A send reaches the connection of that name after the frame, with its arguments.
+TEST(GlobalSet, LocalConnectionDeliversAfterTheFrame) {
+  Asm a;
+  a.push({"r", 0, "LocalConnection"}).op(0x40).op(0x3C);
+  a.push({"r"}).getVar().push({"got"});
+  a.defineFunction("", {"x", "y"}, Asm().push({"got "}).push({"x"}).getVar().op(0x47).push({" "}).op(0x47)
+                                          .push({"y"}).getVar().push({"k"}).getMember().op(0x47).trace());
+  a.setMember();
+  a.push({"Conn", 1, "r"}).getVar().push({"connect"}).callMethod().trace();
+  a.push({"conn", 1, "r"}).getVar().push({"connect"}).callMethod().trace();  // names ignore case
+  a.push({"s", 0, "LocalConnection"}).op(0x40).op(0x3C);
+  a.push({"k", "v", 1}).op(0x43).push({7, "got", "CONN", 4, "s"}).getVar().push({"send"}).callMethod().trace();
+  a.push({"m", "nobody", 2, "s"}).getVar().push({"send"}).callMethod().trace();
+  a.push({"sent"}).trace();
+  a.push({0, "s"}).getVar().push({"domain"}).callMethod().trace();
+  EXPECT_EQ(run(8, a), (Lines{"true", "false", "true", "true", "sent", "localhost", "got 7 v"}));
+}
+
+// setStyle keeps a shallow copy and a transformed one; parseCSS replaces whole styles.
+TEST(GlobalSet, StyleSheetStylesAndTransform) {
+  Asm a;
+  a.push({"ss", 0, "TextField"}).getVar().push({"StyleSheet"}).op(0x53).op(0x3C);
+  a.push({"h1 { color: #FF0000; font-size: 12 }", 1, "ss"}).getVar().push({"parseCSS"}).callMethod().trace();
+  a.push({"h1", 1, "ss"}).getVar().push({"getStyle"}).callMethod().push({"fontSize"}).getMember().trace();
+  a.push({"ss"}).getVar().push({"_styles"}).getMember().push({"h1"}).getMember().push({"color"}).getMember().trace();
+  a.push({"ss"}).getVar().push({"_styles"}).getMember().push({"h1"}).getMember().push({"size"}).getMember().trace();
+  a.push({"h1 { display: block }", 1, "ss"}).getVar().push({"parseCSS"}).callMethod().pop();
+  a.push({"h1", 1, "ss"}).getVar().push({"getStyle"}).callMethod().push({"fontSize"}).getMember().trace();
+  a.push({"x", 1, "ss"}).getVar().push({"parseCSS"}).callMethod().trace();
+  a.push({"none", 1, "ss"}).getVar().push({"getStyle"}).callMethod().trace();
+  a.push({0, "ss"}).getVar().push({"getStyleNames"}).callMethod().trace();
+  EXPECT_EQ(run(8, a), (Lines{"true", "12 ", "16711680", "12", "undefined", "false", "null", "h1"}));
+}
+
+// ContextMenu: the built-in switches in menu order; copies do not share them.
+TEST(GlobalSet, ContextMenuCopies) {
+  Asm a;
+  a.push({"m", 0, "ContextMenu"}).op(0x40).op(0x3C);
+  a.push({"m"}).getVar().push({"builtInItems"}).getMember().push({"play", false}).setMember();
+  a.push({"c", 0, "m"}).getVar().push({"copy"}).callMethod().op(0x3C);
+  a.push({"m"}).getVar().push({"builtInItems"}).getMember().push({"play", true}).setMember();
+  a.push({"c"}).getVar().push({"builtInItems"}).getMember().push({"play"}).getMember().trace();
+  a.push({0, "m"}).getVar().push({"hideBuiltInItems"}).callMethod().pop();
+  a.push({"m"}).getVar().push({"builtInItems"}).getMember().push({"save"}).getMember().trace();
+  a.push({"i", "Cut", 1, "ContextMenuItem"}).op(0x40).op(0x3C);
+  a.push({"i"}).getVar().push({"enabled"}).getMember().trace();
+  a.push({"i"}).getVar().push({"separatorBefore"}).getMember().trace();
+  EXPECT_EQ(run(8, a), (Lines{"false", "false", "true", "false"}));
+}
+
+}  // namespace
