@@ -15,11 +15,13 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-// Plays a one-frame movie of `version` whose frame runs `code`, and one frame more.
-Lines run(int version, const Asm& code) {
+// Plays a one-frame movie of `version` whose frame places `before` and runs `code`,
+// and one frame more.
+Lines run(int version, const Asm& code, std::vector<swf::Tag> before = {}) {
   Lines lines;
-  swf::Movie source = engine::test::makeMovie(100, 100, {swf::Tag{swf::DoAction{code.bytes()}},
-                                                         swf::Tag{swf::ShowFrame{}}});
+  before.push_back(swf::Tag{swf::DoAction{code.bytes()}});
+  before.push_back(swf::Tag{swf::ShowFrame{}});
+  swf::Movie source = engine::test::makeMovie(100, 100, std::move(before));
   source.header.version = version;
   auto movie = std::make_shared<engine::MovieData>(source.header);
   auto scripts = std::make_shared<script::PlayerScripts>(version, [&](const std::string& l) { lines.push_back(l); });
@@ -155,6 +157,47 @@ TEST(GlobalSet, ContextMenuCopies) {
   a.push({"i"}).getVar().push({"enabled"}).getMember().trace();
   a.push({"i"}).getVar().push({"separatorBefore"}).getMember().trace();
   EXPECT_EQ(run(8, a), (Lines{"false", "false", "true", "false"}));
+}
+
+// A font with the glyphs A, B, C and a static text "CAB" then "BA" in a second text.
+std::vector<swf::Tag> staticTexts() {
+  swf::DefineFont2 font;
+  font.id = 1;
+  font.name = "T";
+  font.glyphs.resize(3);
+  font.codes = {'A', 'B', 'C'};
+  auto text = [](std::uint16_t id, std::vector<std::uint32_t> glyphs) {
+    swf::DefineText t;
+    t.id = id;
+    swf::TextRecord r;
+    r.fontId = 1;
+    r.textHeight = 240;
+    for (auto g : glyphs) r.glyphs.push_back(swf::GlyphEntry{g, 200});
+    t.records.push_back(r);
+    return t;
+  };
+  auto place = [](std::uint16_t id, std::uint16_t depth) {
+    swf::PlaceObject p;
+    p.depth = depth;
+    p.characterId = id;
+    return p;
+  };
+  return {swf::Tag{font}, swf::Tag{text(2, {2, 0, 1})}, swf::Tag{text(3, {1, 0})}, swf::Tag{place(2, 1)},
+          swf::Tag{place(3, 2)}};
+}
+
+TEST(GlobalSet, TextSnapshotSearchesTheStaticTexts) {
+  Asm a;
+  a.push({"t", 0, "_root"}).getVar().push({"getTextSnapshot"}).callMethod().op(0x3C);
+  a.push({0, "t"}).getVar().push({"getCount"}).callMethod().trace();
+  a.push({true, "ba", 0, 3, "t"}).getVar().push({"findText"}).callMethod().trace();
+  a.push({false, "ba", 0, 3, "t"}).getVar().push({"findText"}).callMethod().trace();
+  a.push({false, "A", 2, 3, "t"}).getVar().push({"findText"}).callMethod().trace();
+  a.push({"A", 0, 2, "t"}).getVar().push({"findText"}).callMethod().trace();  // needs three arguments
+  a.push({4, 1, 2, "t"}).getVar().push({"getText"}).callMethod().trace();
+  a.push({"_root"}).getVar().push({1, "TextSnapshot"}).op(0x40).push({"getCount"}).getMember();
+  a.op(0x44).trace();
+  EXPECT_EQ(run(8, a, staticTexts()), (Lines{"5", "-1", "3", "4", "undefined", "ABB", "function"}));
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ PlayerScripts::PlayerScripts(int swfVersion, TraceOutput trace, ScriptLimits lim
   installContextMenu(*vm_);
   installLocalConnection(*this);
   installStyleSheet(*this);
+  installTextSnapshot(*this);
   installGlobalPackages(*this);
 }
 

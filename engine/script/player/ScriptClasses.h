@@ -23,6 +23,8 @@ void installSystemClasses(PlayerScripts& scripts);
 void installContextMenu(Vm& vm);
 // LocalConnection.
 void installLocalConnection(PlayerScripts& scripts);
+// TextSnapshot and MovieClip.getTextSnapshot.
+void installTextSnapshot(PlayerScripts& scripts);
 // TextField.StyleSheet (SWF 7 and later).
 void installStyleSheet(PlayerScripts& scripts);
 // The `flash` packages of SWF 8 and the classes they hold; runs last, so it lists the
