@@ -8,13 +8,6 @@ namespace plavex::script {
 
 namespace {
 
-Object* packageOf(Vm& vm, Object* parent, const char* name) {
-  if (Property* p = parent->findOwn(name); p && p->value.isObject()) return p->value.object();
-  Object* package = vm.newObject();
-  parent->setOwn(name, package, prop::kDontEnum);
-  return package;
-}
-
 // Moves or copies the class `name` into `package`; makes a stand-in when there is none.
 void placeClass(Vm& vm, Object* package, const char* name, Object* from) {
   if (package->findOwn(name)) return;
@@ -28,6 +21,13 @@ void placeClass(Vm& vm, Object* package, const char* name, Object* from) {
 }
 
 }  // namespace
+
+Object* packageOf(Vm& vm, Object* parent, const char* name) {
+  if (Property* p = parent->findOwn(name); p && p->value.isObject()) return p->value.object();
+  Object* package = vm.newObject();
+  parent->setOwn(name, package, prop::kDontEnum);
+  return package;
+}
 
 void installGlobalPackages(PlayerScripts& scripts) {
   Vm& vm = scripts.vm();

@@ -70,6 +70,7 @@ PlayerScripts::PlayerScripts(int swfVersion, TraceOutput trace, ScriptLimits lim
   installLocalConnection(*this);
   installStyleSheet(*this);
   installTextSnapshot(*this);
+  installFileReference(*this);
   installGlobalPackages(*this);
 }
 

@@ -17,6 +17,9 @@ Object* defineClass(Vm& vm, Object* on, std::string_view name, NativeFunction in
 // The constructor `defineClass` made for `proto`.
 inline Object* constructorOf(Vm& vm, Object* proto) { return vm.getMember(Value(proto), "constructor").object(); }
 
+// The package object `name` inside `parent`, made when missing.
+Object* packageOf(Vm& vm, Object* parent, const char* name);
+
 // Accessibility, Camera, Microphone, PrintJob, XMLSocket, System.security.sandboxType.
 void installSystemClasses(PlayerScripts& scripts);
 // ContextMenu and ContextMenuItem.
@@ -25,6 +28,8 @@ void installContextMenu(Vm& vm);
 void installLocalConnection(PlayerScripts& scripts);
 // TextSnapshot and MovieClip.getTextSnapshot.
 void installTextSnapshot(PlayerScripts& scripts);
+// flash.net.FileReference and FileReferenceList.
+void installFileReference(PlayerScripts& scripts);
 // TextField.StyleSheet (SWF 7 and later).
 void installStyleSheet(PlayerScripts& scripts);
 // The `flash` packages of SWF 8 and the classes they hold; runs last, so it lists the
