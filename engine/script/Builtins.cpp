@@ -414,6 +414,7 @@ void installCoreBuiltins(Vm& vm) {
   installBroadcaster(vm, g);
   installGeom(vm, g);
   installExternalInterface(vm, g);
+  installNatives(vm, g);
 }
 
 }  // namespace plavex::script
