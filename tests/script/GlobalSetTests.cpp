@@ -127,6 +127,23 @@ TEST(GlobalSet, LocalConnectionDeliversAfterTheFrame) {
   EXPECT_EQ(run(8, a), (Lines{"true", "false", "true", "true", "sent", "localhost", "got 7 v"}));
 }
 
+// An XML document arrives as a document, a function as a plain object.
+TEST(GlobalSet, LocalConnectionCarriesXmlAndFunctions) {
+  Asm a;
+  a.push({"r", 0, "LocalConnection"}).op(0x40).op(0x3C);
+  a.push({"r"}).getVar().push({"got"});
+  a.defineFunction("", {"x", "f"}, Asm().push({"x"}).getVar().push({"firstChild"}).getMember()
+                                          .push({"nodeName"}).getMember().trace()
+                                          .push({"f"}).getVar().op(0x44).trace());
+  a.setMember();
+  a.push({"_c", 1, "r"}).getVar().push({"connect"}).callMethod().pop();
+  a.push({"s", 0, "LocalConnection"}).op(0x40).op(0x3C);
+  a.defineFunction("", {}, Asm());
+  a.push({"<root><a/></root>", 1, "XML"}).op(0x40);
+  a.push({"got", "_c", 4, "s"}).getVar().push({"send"}).callMethod().pop();
+  EXPECT_EQ(run(8, a), (Lines{"root", "object"}));
+}
+
 // setStyle keeps a shallow copy and a transformed one; parseCSS replaces whole styles.
 TEST(GlobalSet, StyleSheetStylesAndTransform) {
   Asm a;

@@ -24,10 +24,37 @@ std::string connectionKey(std::string name) {
   return std::string(kDomain) + ":" + name;
 }
 
+// One argument on its way: AMF0, except that an XML document travels as its text and a
+// function as an empty object, as between players.
+struct Argument {
+  enum class Kind { Amf, Xml, Function } kind = Kind::Amf;
+  std::string bytes;
+};
+
 struct Message {
   std::string key, method;
-  std::vector<std::string> arguments;  // AMF0 each
+  std::vector<Argument> arguments;
 };
+
+Argument packArgument(Vm& vm, const Value& v) {
+  Object* o = v.object();
+  if (o && o->isFunction()) return {Argument::Kind::Function, {}};
+  if (o && o->xml && vm.instanceOf(v, vm.getMember(Value(vm.global()), "XML").object()))
+    return {Argument::Kind::Xml, vm.toString(v)};
+  return {Argument::Kind::Amf, writeAmf0(vm, v)};
+}
+
+Value unpackArgument(Vm& vm, const Argument& a) {
+  switch (a.kind) {
+    case Argument::Kind::Function: return vm.newObject();
+    case Argument::Kind::Xml: {
+      Value args[] = {Value(a.bytes)};
+      return vm.construct(vm.getMember(Value(vm.global()), "XML"), args);
+    }
+    case Argument::Kind::Amf: break;
+  }
+  return readAmf0(vm, a.bytes).value_or(Value());
+}
 
 class Connections {
  public:
@@ -56,7 +83,7 @@ class Connections {
   void send(const std::string& name, const std::string& method, std::span<const Value> args) {
     if (pending_.size() >= kMaxPending) return;
     Message m{connectionKey(name), method, {}};
-    for (const Value& v : args) m.arguments.push_back(writeAmf0(vm_, v));
+    for (const Value& v : args) m.arguments.push_back(packArgument(vm_, v));
     pending_.push_back(std::move(m));
   }
 
@@ -68,7 +95,7 @@ class Connections {
       if (!p || !p->value.isObject()) continue;
       Value receiver = p->value;
       std::vector<Value> args;
-      for (const std::string& bytes : m.arguments) args.push_back(readAmf0(vm_, bytes).value_or(Value()));
+      for (const Argument& argument : m.arguments) args.push_back(unpackArgument(vm_, argument));
       Value fn = vm_.getMember(receiver, m.method);
       if (Object* f = fn.object(); f && f->isFunction()) vm_.call(fn, receiver, args);
       if (vm_.aborted()) return;
