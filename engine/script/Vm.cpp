@@ -212,6 +212,8 @@ Value Vm::stageMember(Object* o, std::string_view name, bool& found) {
     return p ? Value(scriptObject(p)) : Value();
   }
   if (namesEqual(name, "_root", false) && host_) return Value(scriptObject(host_->rootOf(s)));
+  // Every clip reaches the global object as a member too.
+  if (version_ >= 6 && namesEqual(name, "_global", caseSensitive())) return Value(global_);
   if (name.size() > 6 && namesEqual(name.substr(0, 6), "_level", false) && host_) {
     int n = 0;
     for (char c : name.substr(6)) {

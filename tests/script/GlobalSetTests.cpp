@@ -96,6 +96,13 @@ TEST(GlobalSet, TypesPerVersion) {
   }
 }
 
+TEST(GlobalSet, ClipsReachTheGlobalObject) {
+  Asm a;
+  a.push({"_root"}).getVar().push({"_global"}).getMember().push({"_global"}).getVar().op(0x66).trace();
+  EXPECT_EQ(run(6, a), Lines{"true"});
+  EXPECT_EQ(run(8, a), Lines{"true"});
+}
+
 // new PrintJob(): methods hidden from SWF 6, page sizes that read 0 and ignore writes.
 TEST(GlobalSet, PrintJobPerVersion) {
   Asm a;
