@@ -17,7 +17,8 @@ namespace {
 
 // Plays a one-frame movie of `version` whose frame places `before` and runs `code`,
 // and one frame more.
-Lines run(int version, const Asm& code, std::vector<swf::Tag> before = {}) {
+// `after`, when given, runs once the frame is done and the garbage collected.
+Lines run(int version, const Asm& code, std::vector<swf::Tag> before = {}, const Asm* after = nullptr) {
   Lines lines;
   before.push_back(swf::Tag{swf::DoAction{code.bytes()}});
   before.push_back(swf::Tag{swf::ShowFrame{}});
@@ -33,6 +34,11 @@ Lines run(int version, const Asm& code, std::vector<swf::Tag> before = {}) {
   scripts->afterFrame();
   player.tick();
   scripts->afterFrame();
+  if (after) {
+    scripts->vm().collectGarbage();
+    auto bytes = after->bytes();
+    EXPECT_TRUE(scripts->vm().run(bytes).ok());
+  }
   EXPECT_TRUE(scripts->lastProblem().empty()) << scripts->lastProblem();
   return lines;
 }
@@ -181,6 +187,21 @@ TEST(GlobalSet, ContextMenuCopies) {
   a.push({"i"}).getVar().push({"enabled"}).getMember().trace();
   a.push({"i"}).getVar().push({"separatorBefore"}).getMember().trace();
   EXPECT_EQ(run(8, a), (Lines{"false", "false", "true", "false"}));
+}
+
+// Methods that make objects of their class still work once a script dropped the class.
+TEST(GlobalSet, ClassesOutliveTheirGlobalNames) {
+  Asm a;
+  a.push({"m", 0, "ContextMenu"}).op(0x40).op(0x3C);
+  for (const char* name : {"ContextMenu", "TextSnapshot", "LocalConnection"}) {
+    a.push({name}).getVar().push({"prototype"}).getMember().push({"constructor"}).op(0x3A).pop();
+    a.push({name, script::testing::NullV{}}).set("");
+  }
+  Asm after;
+  after.push({0, "_root"}).getVar().push({"m"}).getMember().push({"copy"}).callMethod();
+  after.push({"builtInItems"}).getMember().push({"save"}).getMember().trace();
+  after.push({0, "_root"}).getVar().push({"getTextSnapshot"}).callMethod().push({"getCount"}).getMember().op(0x44).trace();
+  EXPECT_EQ(run(8, a, {}, &after), (Lines{"true", "function"}));
 }
 
 // A font with the glyphs A, B, C and a static text "CAB" then "BA" in a second text.

@@ -40,9 +40,9 @@ void installContextMenu(Vm& vm) {
     return Value();
   });
   Object* menuClass = constructorOf(vm, menuProto);
-  vm.defineMethod(menuProto, "copy", [menuClass](Vm& vm, const CallArgs& a) -> Value {
+  menuProto->setOwn("copy", nativeKeeping(vm, menuClass, [](Vm& vm, const CallArgs& a) -> Value {
     Value args[] = {vm.getMember(a.thisValue, "onSelect")};
-    Value copy = vm.construct(Value(menuClass), args);
+    Value copy = vm.construct(Value(keptBy(a)), args);
     Value from = vm.getMember(a.thisValue, "builtInItems");
     Value to = vm.getMember(copy, "builtInItems");
     for (const char* name : kBuiltInItems) vm.setMember(to, name, vm.getMember(from, name));
@@ -53,7 +53,7 @@ void installContextMenu(Vm& vm) {
       for (const Value& item : source) copied->elements.push_back(copyOf(vm, item));
     }
     return copy;
-  });
+  }), prop::kDontEnum);
   vm.defineMethod(menuProto, "hideBuiltInItems", [](Vm& vm, const CallArgs& a) -> Value {
     Value items = vm.getMember(a.thisValue, "builtInItems");
     for (const char* name : kBuiltInItems) vm.setMember(items, name, false);
@@ -65,12 +65,12 @@ void installContextMenu(Vm& vm) {
     return Value();
   });
   Object* itemClass = constructorOf(vm, itemProto);
-  vm.defineMethod(itemProto, "copy", [itemClass](Vm& vm, const CallArgs& a) -> Value {
+  itemProto->setOwn("copy", nativeKeeping(vm, itemClass, [](Vm& vm, const CallArgs& a) -> Value {
     Value args[] = {vm.getMember(a.thisValue, "caption"), vm.getMember(a.thisValue, "onSelect"),
                     vm.getMember(a.thisValue, "separatorBefore"), vm.getMember(a.thisValue, "enabled"),
                     vm.getMember(a.thisValue, "visible")};
-    return vm.construct(Value(itemClass), args);
-  });
+    return vm.construct(Value(keptBy(a)), args);
+  }), prop::kDontEnum);
 }
 
 }  // namespace plavex::script

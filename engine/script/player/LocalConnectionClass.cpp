@@ -56,17 +56,19 @@ Value unpackArgument(Vm& vm, const Argument& a) {
   return readAmf0(vm, a.bytes).value_or(Value());
 }
 
+constexpr const char* kRegistryName = "__localConnections";
+
 class Connections {
  public:
-  // The registry and the senders live in script objects so that the collector sees them.
-  Connections(Vm& vm, Object* registry) : vm_(vm), registry_(registry) {}
+  explicit Connections(Vm& vm) : vm_(vm) {}
 
   bool connect(const Value& self, const std::string& name) {
     if (name.empty() || name.find(':') != std::string::npos) return false;
     std::string key = connectionKey(name);
-    if (registry_->findOwn(key)) return false;
+    Object* registry = this->registry();
+    if (registry->findOwn(key)) return false;
     if (!vm_.getMember(self, "__connectionName").isUndefined()) return false;
-    registry_->setOwn(key, self, prop::kDontEnum);
+    registry->setOwn(key, self, prop::kDontEnum);
     vm_.setMember(self, "__connectionName", Value(key));
     if (Object* o = self.object()) o->setFlags("__connectionName", prop::kDontEnum, 0);
     return true;
@@ -75,8 +77,9 @@ class Connections {
   void close(const Value& self) {
     Value key = vm_.getMember(self, "__connectionName");
     if (!key.isString()) return;
-    Property* p = registry_->findOwn(key.string());
-    if (p && p->value.object() == self.object()) registry_->removeOwn(key.string());
+    Object* registry = this->registry();
+    Property* p = registry->findOwn(key.string());
+    if (p && p->value.object() == self.object()) registry->removeOwn(key.string());
     vm_.deleteMember(self, "__connectionName");
   }
 
@@ -91,7 +94,7 @@ class Connections {
     std::deque<Message> batch;
     batch.swap(pending_);
     for (Message& m : batch) {
-      Property* p = registry_->findOwn(m.key);
+      Property* p = registry()->findOwn(m.key);
       if (!p || !p->value.isObject()) continue;
       Value receiver = p->value;
       std::vector<Value> args;
@@ -103,8 +106,17 @@ class Connections {
   }
 
  private:
+  // Connected objects by name, kept on the global object where the collector sees them;
+  // read afresh each time, so a script that removes it only loses its connections.
+  Object* registry() {
+    Property* p = vm_.global()->findOwn(kRegistryName);
+    if (p && p->value.isObject()) return p->value.object();
+    Object* registry = vm_.newObject();
+    vm_.global()->setOwn(kRegistryName, Value(registry), prop::kDontEnum | prop::kDontDelete);
+    return registry;
+  }
+
   Vm& vm_;
-  Object* registry_;
   std::deque<Message> pending_;
 };
 
@@ -113,10 +125,7 @@ class Connections {
 void installLocalConnection(PlayerScripts& scripts) {
   Vm& vm = scripts.vm();
   Object* proto = defineClass(vm, vm.global(), "LocalConnection");
-  Object* ctor = constructorOf(vm, proto);
-  Object* registry = vm.newObject();
-  ctor->setOwn("__connections", Value(registry), prop::kDontEnum | prop::kDontDelete);
-  auto connections = std::make_shared<Connections>(vm, registry);
+  auto connections = std::make_shared<Connections>(vm);
 
   const std::uint16_t flags = prop::kDontEnum | prop::kDontDelete;
   auto method = [&](const char* name, NativeFunction fn) { proto->setOwn(name, vm.newFunction(std::move(fn)), flags); };

@@ -17,6 +17,11 @@ Object* defineClass(Vm& vm, Object* on, std::string_view name, NativeFunction in
 // The constructor `defineClass` made for `proto`.
 inline Object* constructorOf(Vm& vm, Object* proto) { return vm.getMember(Value(proto), "constructor").object(); }
 
+// A native method that needs another object (its class, a prototype) keeps it on itself,
+// where the collector sees it, rather than in its closure; `keptBy` reads it back.
+Object* nativeKeeping(Vm& vm, Object* kept, NativeFunction fn);
+Object* keptBy(const CallArgs& a);
+
 // The package object `name` inside `parent`, made when missing.
 Object* packageOf(Vm& vm, Object* parent, const char* name);
 

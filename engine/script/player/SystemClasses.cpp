@@ -80,6 +80,17 @@ Object* defineClass(Vm& vm, Object* on, std::string_view name, NativeFunction in
   return proto;
 }
 
+Object* nativeKeeping(Vm& vm, Object* kept, NativeFunction fn) {
+  Object* f = vm.newFunction(std::move(fn));
+  f->setOwn("__kept", Value(kept), prop::kDontEnum | prop::kDontDelete | prop::kReadOnly);
+  return f;
+}
+
+Object* keptBy(const CallArgs& a) {
+  const Property* p = a.callee ? a.callee->findOwn("__kept") : nullptr;
+  return p ? p->value.object() : nullptr;
+}
+
 void installSystemClasses(PlayerScripts& scripts) {
   Vm& vm = scripts.vm();
   installAccessibility(vm);

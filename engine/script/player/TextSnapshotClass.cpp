@@ -108,14 +108,15 @@ void installTextSnapshot(PlayerScripts& scripts) {
   method("setSelectColor", [](Vm&, const CallArgs&) -> Value { return Value(); });
   method("getTextRunInfo", [](Vm& vm, const CallArgs&) -> Value { return vm.newArray(); });
 
-  vm.defineMethod(vm.protoOf("MovieClip"), "getTextSnapshot", [owner, proto](Vm& vm, const CallArgs& a) -> Value {
+  Object* getTextSnapshot = nativeKeeping(vm, proto, [owner](Vm& vm, const CallArgs& a) -> Value {
     Object* self = a.thisValue.object();
     if (!self || self->kind() != ObjectKind::Stage || !self->stage || self->stage->removed()) return Value();
     Object* snapshot = vm.newObject();
-    snapshot->setProto(proto);
+    if (Object* kept = keptBy(a)) snapshot->setProto(kept);
     snapshot->primitive = Value(clipText(*owner, a.thisValue));
     return snapshot;
   });
+  vm.protoOf("MovieClip")->setOwn("getTextSnapshot", getTextSnapshot, prop::kDontEnum);
 }
 
 }  // namespace plavex::script
