@@ -413,6 +413,8 @@ void installCoreBuiltins(Vm& vm) {
   installXml(vm, g);
   installBroadcaster(vm, g);
   installGeom(vm, g);
+  installExternalInterface(vm, g);
+  installNatives(vm, g);
 }
 
 }  // namespace plavex::script

@@ -12,6 +12,10 @@ void installMovieClip(Vm& vm, Object* global);
 void installXml(Vm& vm, Object* global);
 void installBroadcaster(Vm& vm, Object* global);
 void installGeom(Vm& vm, Object* global);
+// ASnative, ASSetNative, ASSetNativeAccessor (after the classes they reach).
+void installNatives(Vm& vm, Object* global);
+// flash.external.ExternalInterface (after installGeom, which makes the flash package).
+void installExternalInterface(Vm& vm, Object* global);
 // Gives `target` the listener list and the AsBroadcaster methods (Key, Mouse, Stage …).
 void initializeBroadcaster(Vm& vm, Object* target);
 

@@ -54,8 +54,8 @@ double Vm::now() const {
 void Vm::installBuiltins() {
   Object* objectProto = heap_.make(ObjectKind::Plain, nullptr);
   protos_["Object"] = objectProto;
-  Object* functionProto = heap_.make(ObjectKind::Function, objectProto);
-  functionProto->native = [](Vm&, const CallArgs&) { return Value(); };
+  // Function.prototype is a plain object in the reference player (typeof "object").
+  Object* functionProto = heap_.make(ObjectKind::Plain, objectProto);
   protos_["Function"] = functionProto;
   global_ = heap_.make(ObjectKind::Plain, objectProto);
   for (const char* name : {"Array", "String", "Number", "Boolean", "Date", "Error", "MovieClip", "XMLNode", "XML"}) {
@@ -212,6 +212,8 @@ Value Vm::stageMember(Object* o, std::string_view name, bool& found) {
     return p ? Value(scriptObject(p)) : Value();
   }
   if (namesEqual(name, "_root", false) && host_) return Value(scriptObject(host_->rootOf(s)));
+  // Every clip reaches the global object as a member too.
+  if (version_ >= 6 && namesEqual(name, "_global", caseSensitive())) return Value(global_);
   if (name.size() > 6 && namesEqual(name.substr(0, 6), "_level", false) && host_) {
     int n = 0;
     for (char c : name.substr(6)) {

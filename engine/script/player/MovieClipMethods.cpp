@@ -260,6 +260,8 @@ void installMovieClipMethods(PlayerScripts& scripts) {
   Object* buttonCtor = vm.newFunction([](Vm&, const CallArgs&) -> Value { return Value(); }, buttonProto);
   vm.global()->setOwn("Button", buttonCtor, prop::kDontEnum);
   method(buttonProto, "getDepth", getDepth);
+  buttonProto->setOwn("enabled", true);  // for..in lists it on buttons
+  buttonProto->setOwn("useHandCursor", true, prop::kDontEnum);
   vm.defineMethod(buttonProto, "toString", [](Vm& vm, const CallArgs& a) -> Value {
     Object* o = a.thisValue.object();
     if (o && o->kind() == ObjectKind::Stage) return o->stage && !o->stage->removed() ? Value(vm.targetPath(o->stage)) : Value("");

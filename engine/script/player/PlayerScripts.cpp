@@ -5,6 +5,7 @@
 #include "engine/core/Timeline.h"
 #include "engine/script/player/ClipObject.h"
 #include "engine/script/player/LoadManager.h"
+#include "engine/script/player/ScriptClasses.h"
 #include "engine/script/player/ScriptInput.h"
 
 namespace plavex::script {
@@ -64,6 +65,13 @@ PlayerScripts::PlayerScripts(int swfVersion, TraceOutput trace, ScriptLimits lim
   input_ = ScriptInput::install(*this);
   loads_ = std::make_unique<LoadManager>(*this);
   installLoadClasses(*this);
+  installSystemClasses(*this);
+  installContextMenu(*vm_);
+  installLocalConnection(*this);
+  installStyleSheet(*this);
+  installTextSnapshot(*this);
+  installFileReference(*this);
+  installGlobalPackages(*this);
 }
 
 PlayerScripts::~PlayerScripts() {
