@@ -104,7 +104,26 @@ void DisplayRenderer::drawContent(QPainter& painter, const DisplayObject& object
     }
   }
   if (object.video) drawVideoPicture(painter, *object.video, world, cx, antialias_);
+  if (object.scriptBitmap && !object.scriptBitmap->pixels.empty()) drawScriptBitmap(painter, object, world, cx);
   if (const DisplayList* children = childrenOf(object)) drawList(painter, *children, world, cx);
+}
+
+void DisplayRenderer::drawScriptBitmap(QPainter& painter, const DisplayObject& object, const QTransform& world,
+                                       const CxForm& cx) {
+  const ScriptBitmap& b = *object.scriptBitmap;
+  QImage image(reinterpret_cast<const uchar*>(b.pixels.data()), b.width, b.height, b.width * 4,
+               QImage::Format_ARGB32_Premultiplied);
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, object.bitmapSmoothing && antialias_);
+  painter.setTransform(QTransform::fromScale(20, 20) * world);
+  if (cx.isIdentity()) {
+    painter.drawImage(0, 0, image);
+  } else {
+    QImage tinted = image.copy();
+    applyToImage(tinted, cx);
+    painter.drawImage(0, 0, tinted);
+  }
+  painter.restore();
 }
 
 QBrush DisplayRenderer::brushFor(const swf::FillStyle& fill, const CxForm& cx, bool& smooth) {

@@ -1,0 +1,348 @@
+#include "engine/script/player/BitmapOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace plavex::script::bitmap {
+
+namespace {
+
+std::uint32_t channel(std::uint32_t v, int shift) { return v >> shift & 0xff; }
+std::uint32_t pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
+// The part of `area` (in src) that lands inside both bitmaps at (dx, dy), as the source
+// box and the destination corner.
+struct Span {
+  int sx = 0, sy = 0, dx = 0, dy = 0, w = 0, h = 0;
+};
+Span clipCopy(const ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx, int dy) {
+  Span s{area.x, area.y, dx, dy, area.w, area.h};
+  auto trim = [](int& from, int& to, int& len, int fromLimit, int toLimit) {
+    if (from < 0) { to -= from; len += from; from = 0; }
+    if (to < 0) { from -= to; len += to; to = 0; }
+    len = std::min({len, fromLimit - from, toLimit - to});
+  };
+  trim(s.sx, s.dx, s.w, src.width, dst.width);
+  trim(s.sy, s.dy, s.h, src.height, dst.height);
+  if (s.w < 0) s.w = 0;
+  if (s.h < 0) s.h = 0;
+  return s;
+}
+
+IntRect clipTo(const ScriptBitmap& b, IntRect r) {
+  int left = std::max(r.x, 0), top = std::max(r.y, 0);
+  int right = std::min<long long>(static_cast<long long>(r.x) + r.w, b.width);
+  int bottom = std::min<long long>(static_cast<long long>(r.y) + r.h, b.height);
+  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+// Rows of the source read before any writing: copies within one bitmap may overlap.
+std::vector<std::uint32_t> snapshot(const ScriptBitmap& src, const Span& s) {
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(s.w) * s.h);
+  for (int y = 0; y < s.h; ++y)
+    for (int x = 0; x < s.w; ++x) out[static_cast<std::size_t>(y) * s.w + x] = src.at(s.sx + x, s.sy + y);
+  return out;
+}
+
+std::uint32_t clampByte(double v) {
+  if (!(v > 0)) return 0;
+  return v >= 255 ? 255 : static_cast<std::uint32_t>(v);
+}
+
+}  // namespace
+
+std::uint32_t premultiply(std::uint32_t argb) {
+  std::uint32_t a = argb >> 24;
+  if (a == 255) return argb;
+  auto m = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+  return pack(a, m(channel(argb, 16)), m(channel(argb, 8)), m(channel(argb, 0)));
+}
+
+std::uint32_t unpremultiply(std::uint32_t stored) {
+  std::uint32_t a = stored >> 24;
+  if (a == 255) return stored;
+  if (a == 0) return 0;
+  auto u = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, c * 255 / a); };
+  return pack(a, u(channel(stored, 16)), u(channel(stored, 8)), u(channel(stored, 0)));
+}
+
+std::uint32_t storedColor(const ScriptBitmap& b, std::uint32_t argb) {
+  return b.transparent ? premultiply(argb) : (argb | 0xff000000u);
+}
+
+std::uint32_t pixel32(const ScriptBitmap& b, int x, int y) { return b.contains(x, y) ? unpremultiply(b.at(x, y)) : 0; }
+
+void fillRect(ScriptBitmap& b, IntRect r, std::uint32_t argb) {
+  IntRect c = clipTo(b, r);
+  std::uint32_t v = storedColor(b, argb);
+  for (int y = c.y; y < c.y + c.h; ++y) std::fill_n(&b.at(c.x, y), c.w, v);
+  ++b.revision;
+}
+
+void copyPixels(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx, int dy, const ScriptBitmap* alpha,
+                int ax, int ay, bool mergeAlpha) {
+  Span s = clipCopy(dst, src, area, dx, dy);
+  std::vector<std::uint32_t> from = snapshot(src, s);
+  for (int y = 0; y < s.h; ++y) {
+    for (int x = 0; x < s.w; ++x) {
+      std::uint32_t p = from[static_cast<std::size_t>(y) * s.w + x];
+      if (!src.transparent) p |= 0xff000000u;
+      if (alpha) {
+        // The mask's alpha scales the premultiplied source; outside the mask nothing shows.
+        int mx = ax + (s.sx + x - area.x), my = ay + (s.sy + y - area.y);
+        std::uint32_t m = alpha->contains(mx, my) ? (alpha->transparent ? alpha->at(mx, my) >> 24 : 255) : 0;
+        auto scale = [m](std::uint32_t c) { return (c * m + 127) / 255; };
+        p = pack(scale(p >> 24), scale(channel(p, 16)), scale(channel(p, 8)), scale(channel(p, 0)));
+      }
+      std::uint32_t& d = dst.at(s.dx + x, s.dy + y);
+      if (mergeAlpha || alpha) {
+        std::uint32_t inv = 255 - (p >> 24);
+        auto over = [inv](std::uint32_t sc, std::uint32_t dc) { return std::min<std::uint32_t>(255, sc + (dc * inv + 127) / 255); };
+        p = pack(over(p >> 24, d >> 24), over(channel(p, 16), channel(d, 16)), over(channel(p, 8), channel(d, 8)),
+                 over(channel(p, 0), channel(d, 0)));
+      }
+      d = dst.transparent ? p : (p | 0xff000000u);
+    }
+  }
+  ++dst.revision;
+}
+
+void copyChannel(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx, int dy, int srcChannel,
+                 int dstChannel) {
+  auto shiftOf = [](int flag) -> int {
+    switch (flag) {
+      case 1: return 16;
+      case 2: return 8;
+      case 4: return 0;
+      case 8: return 24;
+    }
+    return -1;
+  };
+  int from = shiftOf(srcChannel), to = shiftOf(dstChannel);
+  if (from < 0 || to < 0) return;
+  if (to == 24 && !dst.transparent) return;
+  Span s = clipCopy(dst, src, area, dx, dy);
+  std::vector<std::uint32_t> pixels = snapshot(src, s);
+  for (int y = 0; y < s.h; ++y) {
+    for (int x = 0; x < s.w; ++x) {
+      std::uint32_t sp = unpremultiply(pixels[static_cast<std::size_t>(y) * s.w + x]);
+      if (!src.transparent) sp |= 0xff000000u;
+      std::uint32_t& d = dst.at(s.dx + x, s.dy + y);
+      std::uint32_t dp = unpremultiply(d);
+      dp = (dp & ~(0xffu << to)) | (channel(sp, from) << to);
+      d = storedColor(dst, dp);
+    }
+  }
+  ++dst.revision;
+}
+
+void colorTransform(ScriptBitmap& b, IntRect r, const ColorMix& mix) {
+  IntRect c = clipTo(b, r);
+  for (int y = c.y; y < c.y + c.h; ++y) {
+    for (int x = c.x; x < c.x + c.w; ++x) {
+      std::uint32_t p = unpremultiply(b.at(x, y));
+      std::uint32_t a = b.transparent ? clampByte(std::floor((p >> 24) * mix.ma + mix.aa)) : 255;
+      std::uint32_t red = clampByte(std::floor(channel(p, 16) * mix.mr + mix.ar));
+      std::uint32_t green = clampByte(std::floor(channel(p, 8) * mix.mg + mix.ag));
+      std::uint32_t blue = clampByte(std::floor(channel(p, 0) * mix.mb + mix.ab));
+      b.at(x, y) = storedColor(b, pack(a, red, green, blue));
+    }
+  }
+  ++b.revision;
+}
+
+void merge(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx, int dy, int mr, int mg, int mb, int ma) {
+  Span s = clipCopy(dst, src, area, dx, dy);
+  std::vector<std::uint32_t> pixels = snapshot(src, s);
+  auto mix = [](std::uint32_t sc, std::uint32_t dc, int w) {
+    long long v = (static_cast<long long>(sc) * w + static_cast<long long>(dc) * (256 - w)) / 256;
+    return static_cast<std::uint32_t>(std::clamp<long long>(v, 0, 255));
+  };
+  for (int y = 0; y < s.h; ++y) {
+    for (int x = 0; x < s.w; ++x) {
+      std::uint32_t sp = unpremultiply(pixels[static_cast<std::size_t>(y) * s.w + x]);
+      if (!src.transparent) sp |= 0xff000000u;
+      std::uint32_t& d = dst.at(s.dx + x, s.dy + y);
+      std::uint32_t dp = unpremultiply(d);
+      d = storedColor(dst, pack(mix(sp >> 24, dp >> 24, ma), mix(channel(sp, 16), channel(dp, 16), mr),
+                                mix(channel(sp, 8), channel(dp, 8), mg), mix(channel(sp, 0), channel(dp, 0), mb)));
+    }
+  }
+  ++dst.revision;
+}
+
+bool floodFill(ScriptBitmap& b, int x, int y, std::uint32_t argb) {
+  if (!b.contains(x, y)) return false;
+  const std::uint32_t from = b.at(x, y), to = storedColor(b, argb);
+  if (from == to) return false;
+  std::vector<std::pair<int, int>> pending{{x, y}};
+  while (!pending.empty()) {
+    auto [px, py] = pending.back();
+    pending.pop_back();
+    if (!b.contains(px, py) || b.at(px, py) != from) continue;
+    b.at(px, py) = to;
+    pending.push_back({px + 1, py});
+    pending.push_back({px - 1, py});
+    pending.push_back({px, py + 1});
+    pending.push_back({px, py - 1});
+  }
+  ++b.revision;
+  return true;
+}
+
+IntRect colorBounds(const ScriptBitmap& b, std::uint32_t mask, std::uint32_t color, bool find) {
+  int left = b.width, top = b.height, right = -1, bottom = -1;
+  for (int y = 0; y < b.height; ++y) {
+    for (int x = 0; x < b.width; ++x) {
+      bool match = (unpremultiply(b.at(x, y)) & mask) == (color & mask);
+      if (match != find) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+void scroll(ScriptBitmap& b, int dx, int dy) {
+  ScriptBitmap copy = b;
+  IntRect area{0, 0, b.width, b.height};
+  Span s = clipCopy(b, copy, area, dx, dy);
+  for (int y = 0; y < s.h; ++y)
+    for (int x = 0; x < s.w; ++x) b.at(s.dx + x, s.dy + y) = copy.at(s.sx + x, s.sy + y);
+  ++b.revision;
+}
+
+std::optional<Compare> compareOperator(std::string_view op) {
+  if (op == "<") return Compare::Less;
+  if (op == "<=") return Compare::LessEqual;
+  if (op == ">") return Compare::Greater;
+  if (op == ">=") return Compare::GreaterEqual;
+  if (op == "==") return Compare::Equal;
+  if (op == "!=") return Compare::NotEqual;
+  return std::nullopt;
+}
+
+int threshold(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx, int dy, Compare op,
+              std::uint32_t limit, std::uint32_t color, std::uint32_t mask, bool copySource) {
+  Span s = clipCopy(dst, src, area, dx, dy);
+  std::vector<std::uint32_t> pixels = snapshot(src, s);
+  const std::uint32_t bound = limit & mask;
+  int count = 0;
+  for (int y = 0; y < s.h; ++y) {
+    for (int x = 0; x < s.w; ++x) {
+      std::uint32_t stored = pixels[static_cast<std::size_t>(y) * s.w + x];
+      std::uint32_t v = unpremultiply(stored) & mask;
+      bool pass = false;
+      switch (op) {
+        case Compare::Less: pass = v < bound; break;
+        case Compare::LessEqual: pass = v <= bound; break;
+        case Compare::Greater: pass = v > bound; break;
+        case Compare::GreaterEqual: pass = v >= bound; break;
+        case Compare::Equal: pass = v == bound; break;
+        case Compare::NotEqual: pass = v != bound; break;
+      }
+      std::uint32_t& d = dst.at(s.dx + x, s.dy + y);
+      if (pass) {
+        d = storedColor(dst, color);
+        ++count;
+      } else if (copySource) {
+        d = dst.transparent ? stored : (stored | 0xff000000u);
+      }
+    }
+  }
+  ++dst.revision;
+  return count;
+}
+
+namespace {
+// The reference player's generator: Park and Miller's minimal standard.
+struct MinimalStandard {
+  std::int64_t state;
+  explicit MinimalStandard(int seed) {
+    std::int64_t s = seed;
+    if (s < 0) s = -s;
+    s %= 2147483647;
+    state = s == 0 ? 1 : s;
+  }
+  std::uint32_t next() {
+    state = state * 16807 % 2147483647;
+    return static_cast<std::uint32_t>(state);
+  }
+};
+}  // namespace
+
+void noise(ScriptBitmap& b, int seed, int low, int high, int channels, bool gray) {
+  MinimalStandard random(seed);
+  low = std::clamp(low, 0, 255);
+  high = std::clamp(high, 0, 255);
+  const std::uint32_t range = high >= low ? static_cast<std::uint32_t>(high - low + 1) : 1;
+  auto value = [&] { return static_cast<std::uint32_t>(low) + random.next() % range; };
+  for (int y = 0; y < b.height; ++y) {
+    for (int x = 0; x < b.width; ++x) {
+      std::uint32_t r = 0, g = 0, bl = 0, a = 255;
+      if (gray) {
+        r = g = bl = value();
+      } else {
+        if (channels & 1) r = value();
+        if (channels & 2) g = value();
+        if (channels & 4) bl = value();
+      }
+      if (channels & 8) a = value();
+      b.at(x, y) = storedColor(b, pack(a, r, g, bl));
+    }
+  }
+  ++b.revision;
+}
+
+int pixelDissolve(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx, int dy, int seed, int count,
+                  std::uint32_t fill) {
+  Span s = clipCopy(dst, src, area, dx, dy);
+  const long long total = static_cast<long long>(s.w) * s.h;
+  if (total <= 0) return seed;
+  const bool self = &dst == &src;
+  std::vector<std::uint32_t> pixels = snapshot(src, s);
+  // A walk through every pixel once: a linear congruence modulo the area.
+  long long step = 1;
+  for (long long candidate = total / 2 + 1; candidate < total * 2; ++candidate) {
+    long long a = candidate, t = total;
+    while (t) { long long r = a % t; a = t; t = r; }
+    if (a == 1) { step = candidate; break; }
+  }
+  long long at = (seed < 0 ? -static_cast<long long>(seed) : seed) % total;
+  const long long n = std::clamp<long long>(count, 0, total);
+  const std::uint32_t fillStored = storedColor(dst, fill);
+  for (long long i = 0; i < n; ++i) {
+    int x = static_cast<int>(at % s.w), y = static_cast<int>(at / s.w);
+    std::uint32_t p = self ? fillStored : pixels[static_cast<std::size_t>(y) * s.w + x];
+    dst.at(s.dx + x, s.dy + y) = dst.transparent ? p : (p | 0xff000000u);
+    at = (at + step) % total;
+  }
+  ++dst.revision;
+  return static_cast<int>(at);
+}
+
+std::optional<ScriptBitmap> difference(const ScriptBitmap& a, const ScriptBitmap& b) {
+  ScriptBitmap out(a.width, a.height, true, 0);
+  bool same = true;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      std::uint32_t p = pixel32(a, x, y), q = pixel32(b, x, y);
+      if (p == q) continue;
+      same = false;
+      if ((p & 0xffffff) != (q & 0xffffff)) {
+        auto d = [&](int shift) { return (channel(p, shift) - channel(q, shift)) & 0xff; };
+        out.at(x, y) = pack(255, d(16), d(8), d(0));
+      } else {
+        out.at(x, y) = premultiply(pack(((p >> 24) - (q >> 24)) & 0xff, 255, 255, 255));
+      }
+    }
+  }
+  if (same) return std::nullopt;
+  return out;
+}
+
+}  // namespace plavex::script::bitmap
