@@ -116,11 +116,17 @@ void DisplayRenderer::drawScriptBitmap(QPainter& painter, const DisplayObject& o
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, object.bitmapSmoothing && antialias_);
   painter.setTransform(QTransform::fromScale(20, 20) * world);
-  if (cx.isIdentity()) {
+  if (cx.isIdentity() && b.transparent) {
     painter.drawImage(0, 0, image);
   } else {
+    // An opaque bitmap may hold any alpha byte; it draws as opaque.
     QImage tinted = image.copy();
-    applyToImage(tinted, cx);
+    if (!b.transparent)
+      for (int y = 0; y < tinted.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(tinted.scanLine(y));
+        for (int x = 0; x < tinted.width(); ++x) row[x] |= 0xff000000u;
+      }
+    if (!cx.isIdentity()) applyToImage(tinted, cx);
     painter.drawImage(0, 0, tinted);
   }
   painter.restore();

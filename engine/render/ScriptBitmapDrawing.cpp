@@ -27,6 +27,7 @@ void settle(ScriptBitmap& b) {
 void drawIntoBitmap(ScriptBitmap& target, const Player& player, const DisplayObject* object, const QTransform& matrix,
                     const CxForm& cx, bool smooth) {
   if (target.pixels.empty()) return;
+  settle(target);
   QImage image = wrap(target);
   RenderCache cache;
   const MovieData& movie = object ? player.movieOf(*object) : player.movie();
@@ -61,10 +62,16 @@ void drawIntoBitmap(ScriptBitmap& target, const Player& player, const DisplayObj
 void drawBitmapIntoBitmap(ScriptBitmap& target, const ScriptBitmap& source, const QTransform& matrix,
                           const CxForm& cx, bool smooth) {
   if (target.pixels.empty() || source.pixels.empty()) return;
+  settle(target);
   QImage image = wrap(target);
   QImage from(reinterpret_cast<const uchar*>(source.pixels.data()), source.width, source.height, source.width * 4,
               QImage::Format_ARGB32_Premultiplied);
   QImage tinted = from.copy();
+  if (!source.transparent)
+    for (int y = 0; y < tinted.height(); ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(tinted.scanLine(y));
+      for (int x = 0; x < tinted.width(); ++x) row[x] |= 0xff000000u;
+    }
   if (!cx.isIdentity()) applyToImage(tinted, cx);
   {
     QPainter painter(&image);

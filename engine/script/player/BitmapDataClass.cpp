@@ -114,6 +114,14 @@ bitmap::ColorMix mixOf(Vm& vm, const Value& ct) {
           n("redOffset", 0),     n("greenOffset", 0),     n("blueOffset", 0),     n("alphaOffset", 0)};
 }
 
+bool isInstance(Vm& vm, const Value& v, const char* protoName) {
+  Object* proto = vm.protoOf(protoName);
+  int guard = 0;
+  for (Object* p = v.object() ? v.object()->proto() : nullptr; p && guard < 256; p = p->proto(), ++guard)
+    if (p == proto) return true;
+  return false;
+}
+
 ClipObject* clipOf(const Value& v) {
   Object* o = v.object();
   if (!o || o->kind() != ObjectKind::Stage || !o->stage) return nullptr;
@@ -239,7 +247,7 @@ void installBitmapData(PlayerScripts& scripts) {
     auto [dx, dy] = loosePoint(vm, a[2]);
     std::shared_ptr<ScriptBitmap> alpha;
     int ax = 0, ay = 0;
-    if (a.size() > 3) {
+    if (a.size() > 4) {
       alpha = bitmapPixels(a[3]);
       std::tie(ax, ay) = loosePoint(vm, a[4]);
     }
@@ -256,18 +264,22 @@ void installBitmapData(PlayerScripts& scripts) {
     bitmap::copyChannel(b, *src.pixels, *r, dx, dy, intOf(vm, a[3]), intOf(vm, a[4]));
     return kUnusable;
   });
-  method("merge", 7, [](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
+  method("merge", 6, [](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
     Source src = sourceOf(a[0]);
     if (!src.pixels) return src.status;
     auto r = rectOf(vm, a[1]);
     if (!r) return -4.0;
     auto [dx, dy] = loosePoint(vm, a[2]);
-    bitmap::merge(b, *src.pixels, *r, dx, dy, intOf(vm, a[3]), intOf(vm, a[4]), intOf(vm, a[5]), intOf(vm, a[6]));
+    // Weights outside 0..256 stop at the ends; a missing alpha weight takes the source's.
+    auto weight = [&](std::size_t i) { return i < a.size() ? std::clamp(intOf(vm, a[i]), 0, 256) : 256; };
+    bitmap::merge(b, *src.pixels, *r, dx, dy, weight(3), weight(4), weight(5), weight(6));
     return kUnusable;
   });
   method("colorTransform", 2, [](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
     auto r = rectOf(vm, a[0]);
     if (!r) return -2.0;
+    // Only a real ColorTransform counts; look-alike objects change nothing.
+    if (!isInstance(vm, a[1], "flash.geom.ColorTransform")) return Value();
     bitmap::colorTransform(b, *r, mixOf(vm, a[1]));
     return Value();
   });
@@ -291,7 +303,7 @@ void installBitmapData(PlayerScripts& scripts) {
     bitmap::noise(b, intOf(vm, a[0]), low, high, channels, gray);
     return 0.0;
   });
-  method("threshold", 6, [](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
+  method("threshold", 5, [](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
     Source src = sourceOf(a[0]);
     if (!src.pixels) return src.status;
     auto r = rectOf(vm, a[1]);
@@ -299,11 +311,11 @@ void installBitmapData(PlayerScripts& scripts) {
     auto [dx, dy] = loosePoint(vm, a[2]);
     auto op = bitmap::compareOperator(vm.toString(a[3]));
     if (!op) return 0.0;
-    std::uint32_t color = a.size() > 6 ? colorOf(vm, a[6]) : 0;
-    std::uint32_t mask = a.size() > 7 ? colorOf(vm, a[7]) : 0xffffffffu;
-    bool copySource = a.size() > 8 && vm.toBool(a[8]);
+    std::uint32_t color = a.size() > 5 ? colorOf(vm, a[5]) : 0;
+    std::uint32_t mask = a.size() > 6 ? colorOf(vm, a[6]) : 0xffffffffu;
+    bool copySource = a.size() > 7 && vm.toBool(a[7]);
     return static_cast<double>(
-        bitmap::threshold(b, *src.pixels, *r, dx, dy, *op, colorOf(vm, a[5]), color, mask, copySource));
+        bitmap::threshold(b, *src.pixels, *r, dx, dy, *op, colorOf(vm, a[4]), color, mask, copySource));
   });
   method("pixelDissolve", 3, [](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
     Source src = sourceOf(a[0]);
@@ -329,17 +341,19 @@ void installBitmapData(PlayerScripts& scripts) {
   method("hitTest", 3, [](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
     auto first = pointOf(vm, a[0]);
     if (!first) return -2.0;
-    const std::uint32_t threshold = colorOf(vm, a[1]) & 0xff;
-    auto alphaAt = [](const ScriptBitmap& m, int x, int y) -> std::uint32_t {
-      return m.transparent ? m.at(x, y) >> 24 : 255;
+    // Thresholds compare as whole numbers: a negative one passes every pixel.
+    const int threshold = intOf(vm, a[1]);
+    auto alphaAt = [](const ScriptBitmap& m, int x, int y) -> int {
+      return m.transparent ? static_cast<int>(m.at(x, y) >> 24) : 255;
     };
     auto hitsAt = [&](int x, int y) { return b.contains(x, y) && alphaAt(b, x, y) >= threshold; };
     const Value& second = a[2];
     if (auto other = stateOf(second)) {
       if (!other->pixels) return -3.0;
-      auto where = pointOf(vm, a[3]);
+      // Without a point the other bitmap sits at the origin.
+      auto where = a.size() > 3 ? pointOf(vm, a[3]) : std::optional<std::pair<int, int>>(std::pair{0, 0});
       if (!where) return -4.0;
-      const std::uint32_t otherThreshold = a.size() > 4 ? colorOf(vm, a[4]) & 0xff : 1;
+      const int otherThreshold = a.size() > 4 ? intOf(vm, a[4]) : 1;
       const ScriptBitmap& o = *other->pixels;
       // Both bitmaps' pixels over the area they share.
       int ox = where->first - first->first, oy = where->second - first->second;

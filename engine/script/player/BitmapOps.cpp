@@ -65,15 +65,20 @@ std::uint32_t unpremultiply(std::uint32_t stored) {
   std::uint32_t a = stored >> 24;
   if (a == 255) return stored;
   if (a == 0) return 0;
-  auto u = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, c * 255 / a); };
+  // Nearest, halves going down.
+  auto u = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + (a - 1) / 2) / a); };
   return pack(a, u(channel(stored, 16)), u(channel(stored, 8)), u(channel(stored, 0)));
 }
 
-std::uint32_t storedColor(const ScriptBitmap& b, std::uint32_t argb) {
-  return b.transparent ? premultiply(argb) : (argb | 0xff000000u);
+// An opaque bitmap keeps the alpha byte it was given (colour searches see it) but reads
+// and draws as opaque.
+std::uint32_t storedColor(const ScriptBitmap& b, std::uint32_t argb) { return b.transparent ? premultiply(argb) : argb; }
+
+std::uint32_t readable(const ScriptBitmap& b, std::uint32_t stored) {
+  return b.transparent ? unpremultiply(stored) : (stored | 0xff000000u);
 }
 
-std::uint32_t pixel32(const ScriptBitmap& b, int x, int y) { return b.contains(x, y) ? unpremultiply(b.at(x, y)) : 0; }
+std::uint32_t pixel32(const ScriptBitmap& b, int x, int y) { return b.contains(x, y) ? readable(b, b.at(x, y)) : 0; }
 
 void fillRect(ScriptBitmap& b, IntRect r, std::uint32_t argb) {
   IntRect c = clipTo(b, r);
@@ -94,13 +99,14 @@ void copyPixels(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx
         // The mask's alpha scales the premultiplied source; outside the mask nothing shows.
         int mx = ax + (s.sx + x - area.x), my = ay + (s.sy + y - area.y);
         std::uint32_t m = alpha->contains(mx, my) ? (alpha->transparent ? alpha->at(mx, my) >> 24 : 255) : 0;
-        auto scale = [m](std::uint32_t c) { return (c * m + 127) / 255; };
+        auto scale = [m](std::uint32_t c) { return m == 255 ? c : (c * m) >> 8; };
         p = pack(scale(p >> 24), scale(channel(p, 16)), scale(channel(p, 8)), scale(channel(p, 0)));
       }
       std::uint32_t& d = dst.at(s.dx + x, s.dy + y);
-      if (mergeAlpha || alpha) {
+      // An opaque destination has nothing to let through: the source always lies over it.
+      if (mergeAlpha || !dst.transparent) {
         std::uint32_t inv = 255 - (p >> 24);
-        auto over = [inv](std::uint32_t sc, std::uint32_t dc) { return std::min<std::uint32_t>(255, sc + (dc * inv + 127) / 255); };
+        auto over = [inv](std::uint32_t sc, std::uint32_t dc) { return std::min<std::uint32_t>(255, sc + dc * inv / 255); };
         p = pack(over(p >> 24, d >> 24), over(channel(p, 16), channel(d, 16)), over(channel(p, 8), channel(d, 8)),
                  over(channel(p, 0), channel(d, 0)));
       }
@@ -121,18 +127,18 @@ void copyChannel(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int d
     }
     return -1;
   };
+  // An unknown source channel reads as zeros; an unknown destination changes nothing.
   int from = shiftOf(srcChannel), to = shiftOf(dstChannel);
-  if (from < 0 || to < 0) return;
+  if (to < 0) return;
   if (to == 24 && !dst.transparent) return;
   Span s = clipCopy(dst, src, area, dx, dy);
   std::vector<std::uint32_t> pixels = snapshot(src, s);
   for (int y = 0; y < s.h; ++y) {
     for (int x = 0; x < s.w; ++x) {
-      std::uint32_t sp = unpremultiply(pixels[static_cast<std::size_t>(y) * s.w + x]);
-      if (!src.transparent) sp |= 0xff000000u;
+      std::uint32_t sp = readable(src, pixels[static_cast<std::size_t>(y) * s.w + x]);
       std::uint32_t& d = dst.at(s.dx + x, s.dy + y);
-      std::uint32_t dp = unpremultiply(d);
-      dp = (dp & ~(0xffu << to)) | (channel(sp, from) << to);
+      std::uint32_t dp = readable(dst, d);
+      dp = (dp & ~(0xffu << to)) | ((from < 0 ? 0 : channel(sp, from)) << to);
       d = storedColor(dst, dp);
     }
   }
@@ -143,7 +149,7 @@ void colorTransform(ScriptBitmap& b, IntRect r, const ColorMix& mix) {
   IntRect c = clipTo(b, r);
   for (int y = c.y; y < c.y + c.h; ++y) {
     for (int x = c.x; x < c.x + c.w; ++x) {
-      std::uint32_t p = unpremultiply(b.at(x, y));
+      std::uint32_t p = readable(b, b.at(x, y));
       std::uint32_t a = b.transparent ? clampByte(std::floor((p >> 24) * mix.ma + mix.aa)) : 255;
       std::uint32_t red = clampByte(std::floor(channel(p, 16) * mix.mr + mix.ar));
       std::uint32_t green = clampByte(std::floor(channel(p, 8) * mix.mg + mix.ag));
@@ -163,10 +169,9 @@ void merge(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx, int
   };
   for (int y = 0; y < s.h; ++y) {
     for (int x = 0; x < s.w; ++x) {
-      std::uint32_t sp = unpremultiply(pixels[static_cast<std::size_t>(y) * s.w + x]);
-      if (!src.transparent) sp |= 0xff000000u;
+      std::uint32_t sp = readable(src, pixels[static_cast<std::size_t>(y) * s.w + x]);
       std::uint32_t& d = dst.at(s.dx + x, s.dy + y);
-      std::uint32_t dp = unpremultiply(d);
+      std::uint32_t dp = readable(dst, d);
       d = storedColor(dst, pack(mix(sp >> 24, dp >> 24, ma), mix(channel(sp, 16), channel(dp, 16), mr),
                                 mix(channel(sp, 8), channel(dp, 8), mg), mix(channel(sp, 0), channel(dp, 0), mb)));
     }
@@ -195,9 +200,11 @@ bool floodFill(ScriptBitmap& b, int x, int y, std::uint32_t argb) {
 
 IntRect colorBounds(const ScriptBitmap& b, std::uint32_t mask, std::uint32_t color, bool find) {
   int left = b.width, top = b.height, right = -1, bottom = -1;
+  // Stored colours are compared: a transparent bitmap premultiplies the wanted one first.
+  const std::uint32_t wanted = b.transparent ? premultiply(color) : color;
   for (int y = 0; y < b.height; ++y) {
     for (int x = 0; x < b.width; ++x) {
-      bool match = (unpremultiply(b.at(x, y)) & mask) == (color & mask);
+      bool match = (b.at(x, y) & mask) == wanted;
       if (match != find) continue;
       left = std::min(left, x), right = std::max(right, x);
       top = std::min(top, y), bottom = std::max(bottom, y);
@@ -235,7 +242,7 @@ int threshold(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx, 
   for (int y = 0; y < s.h; ++y) {
     for (int x = 0; x < s.w; ++x) {
       std::uint32_t stored = pixels[static_cast<std::size_t>(y) * s.w + x];
-      std::uint32_t v = unpremultiply(stored) & mask;
+      std::uint32_t v = readable(src, stored) & mask;
       bool pass = false;
       switch (op) {
         case Compare::Less: pass = v < bound; break;
@@ -250,7 +257,7 @@ int threshold(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx, 
         d = storedColor(dst, color);
         ++count;
       } else if (copySource) {
-        d = dst.transparent ? stored : (stored | 0xff000000u);
+        d = storedColor(dst, readable(src, stored));
       }
     }
   }
@@ -264,7 +271,7 @@ struct MinimalStandard {
   std::int64_t state;
   explicit MinimalStandard(int seed) {
     std::int64_t s = seed;
-    if (s < 0) s = -s;
+    if (s < 0) s = -s + 1;
     s %= 2147483647;
     state = s == 0 ? 1 : s;
   }
@@ -292,7 +299,9 @@ void noise(ScriptBitmap& b, int seed, int low, int high, int channels, bool gray
         if (channels & 4) bl = value();
       }
       if (channels & 8) a = value();
-      b.at(x, y) = storedColor(b, pack(a, r, g, bl));
+      // Noise premultiplies by a shift, not the division the other paths use.
+      auto m = [a](std::uint32_t c) { return a == 255 ? c : (c * a + 128) >> 8; };
+      b.at(x, y) = b.transparent ? pack(a, m(r), m(g), m(bl)) : pack(a, r, g, bl);
     }
   }
   ++b.revision;
@@ -317,8 +326,8 @@ int pixelDissolve(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int 
   const std::uint32_t fillStored = storedColor(dst, fill);
   for (long long i = 0; i < n; ++i) {
     int x = static_cast<int>(at % s.w), y = static_cast<int>(at / s.w);
-    std::uint32_t p = self ? fillStored : pixels[static_cast<std::size_t>(y) * s.w + x];
-    dst.at(s.dx + x, s.dy + y) = dst.transparent ? p : (p | 0xff000000u);
+    dst.at(s.dx + x, s.dy + y) =
+        self ? fillStored : storedColor(dst, readable(src, pixels[static_cast<std::size_t>(y) * s.w + x]));
     at = (at + step) % total;
   }
   ++dst.revision;

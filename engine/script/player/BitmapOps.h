@@ -17,6 +17,8 @@ std::uint32_t premultiply(std::uint32_t argb);
 std::uint32_t unpremultiply(std::uint32_t stored);
 // What a bitmap stores for a script colour (an opaque one drops the alpha).
 std::uint32_t storedColor(const ScriptBitmap& b, std::uint32_t argb);
+// The colour scripts read for a stored value.
+std::uint32_t readable(const ScriptBitmap& b, std::uint32_t stored);
 // The unmultiplied colour at a pixel; 0 outside.
 std::uint32_t pixel32(const ScriptBitmap& b, int x, int y);
 
