@@ -342,7 +342,8 @@ void installBitmapData(PlayerScripts& scripts) {
     auto first = pointOf(vm, a[0]);
     if (!first) return -2.0;
     // Thresholds compare as whole numbers: a negative one passes every pixel.
-    const int threshold = intOf(vm, a[1]);
+    // A fully transparent pixel never hits, whatever the threshold.
+    const int threshold = std::max(intOf(vm, a[1]), 1);
     auto alphaAt = [](const ScriptBitmap& m, int x, int y) -> int {
       return m.transparent ? static_cast<int>(m.at(x, y) >> 24) : 255;
     };
@@ -353,7 +354,7 @@ void installBitmapData(PlayerScripts& scripts) {
       // Without a point the other bitmap sits at the origin.
       auto where = a.size() > 3 ? pointOf(vm, a[3]) : std::optional<std::pair<int, int>>(std::pair{0, 0});
       if (!where) return -4.0;
-      const int otherThreshold = a.size() > 4 ? intOf(vm, a[4]) : 1;
+      const int otherThreshold = a.size() > 4 ? std::max(intOf(vm, a[4]), 1) : 1;
       const ScriptBitmap& o = *other->pixels;
       // Both bitmaps' pixels over the area they share.
       int ox = where->first - first->first, oy = where->second - first->second;

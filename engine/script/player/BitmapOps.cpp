@@ -210,7 +210,8 @@ IntRect colorBounds(const ScriptBitmap& b, std::uint32_t mask, std::uint32_t col
       top = std::min(top, y), bottom = std::max(bottom, y);
     }
   }
-  if (right < 0) return {};
+  // The reference player also reports nothing when the only match is the top-left pixel.
+  if (right <= 0 && bottom <= 0) return {};
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
@@ -283,6 +284,7 @@ struct MinimalStandard {
 }  // namespace
 
 void noise(ScriptBitmap& b, int seed, int low, int high, int channels, bool gray) {
+  if (!b.transparent) channels &= ~8;  // no alpha to draw: its numbers stay in the generator
   MinimalStandard random(seed);
   low = std::clamp(low, 0, 255);
   high = std::clamp(high, 0, 255);
