@@ -81,6 +81,9 @@ std::uint32_t readable(const ScriptBitmap& b, std::uint32_t stored) {
 std::uint32_t pixel32(const ScriptBitmap& b, int x, int y) { return b.contains(x, y) ? readable(b, b.at(x, y)) : 0; }
 
 void fillRect(ScriptBitmap& b, IntRect r, std::uint32_t argb) {
+  // A negative size reaches back from the corner.
+  if (r.w < 0) r.x += r.w, r.w = -r.w;
+  if (r.h < 0) r.y += r.h, r.h = -r.h;
   IntRect c = clipTo(b, r);
   std::uint32_t v = storedColor(b, argb);
   for (int y = c.y; y < c.y + c.h; ++y) std::fill_n(&b.at(c.x, y), c.w, v);
@@ -147,8 +150,19 @@ void copyChannel(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int d
 
 void colorTransform(ScriptBitmap& b, IntRect r, const ColorMix& mix) {
   IntRect c = clipTo(b, r);
+  const bool alphaOnly =
+      mix.mr == 1 && mix.mg == 1 && mix.mb == 1 && mix.ar == 0 && mix.ag == 0 && mix.ab == 0 && mix.aa == 0;
   for (int y = c.y; y < c.y + c.h; ++y) {
     for (int x = c.x; x < c.x + c.w; ++x) {
+      if (alphaOnly && b.transparent) {
+        // Scaling only the alpha up leaves the premultiplied colours as they are.
+        std::uint32_t p = b.at(x, y), a = p >> 24;
+        std::uint32_t raised = clampByte(std::floor(a * mix.ma + mix.aa));
+        if (raised >= a) {
+          b.at(x, y) = (p & 0xffffff) | raised << 24;
+          continue;
+        }
+      }
       std::uint32_t p = readable(b, b.at(x, y));
       std::uint32_t a = b.transparent ? clampByte(std::floor((p >> 24) * mix.ma + mix.aa)) : 255;
       std::uint32_t red = clampByte(std::floor(channel(p, 16) * mix.mr + mix.ar));
