@@ -248,7 +248,9 @@ void installBitmapData(PlayerScripts& scripts) {
     std::shared_ptr<ScriptBitmap> alpha;
     int ax = 0, ay = 0;
     if (a.size() > 4) {
+      // An opaque alpha bitmap masks nothing.
       alpha = bitmapPixels(a[3]);
+      if (alpha && !alpha->transparent) alpha.reset();
       std::tie(ax, ay) = loosePoint(vm, a[4]);
     }
     bool mergeAlpha = a.size() > 5 && vm.toBool(a[5]);
