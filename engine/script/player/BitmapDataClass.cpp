@@ -311,13 +311,13 @@ void installBitmapData(PlayerScripts& scripts) {
     auto r = rectOf(vm, a[1]);
     if (!r) return -4.0;
     auto [dx, dy] = loosePoint(vm, a[2]);
-    auto op = bitmap::compareOperator(vm.toString(a[3]));
-    if (!op) return 0.0;
+    // An operation the player does not know compares as "<".
+    auto op = bitmap::compareOperator(vm.toString(a[3])).value_or(bitmap::Compare::Less);
     std::uint32_t color = a.size() > 5 ? colorOf(vm, a[5]) : 0;
     std::uint32_t mask = a.size() > 6 ? colorOf(vm, a[6]) : 0xffffffffu;
     bool copySource = a.size() > 7 && vm.toBool(a[7]);
     return static_cast<double>(
-        bitmap::threshold(b, *src.pixels, *r, dx, dy, *op, colorOf(vm, a[4]), color, mask, copySource));
+        bitmap::threshold(b, *src.pixels, *r, dx, dy, op, colorOf(vm, a[4]), color, mask, copySource));
   });
   method("pixelDissolve", 3, [](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
     Source src = sourceOf(a[0]);

@@ -197,16 +197,21 @@ bool floodFill(ScriptBitmap& b, int x, int y, std::uint32_t argb) {
   if (!b.contains(x, y)) return false;
   const std::uint32_t from = b.at(x, y), to = storedColor(b, argb);
   if (from == to) return false;
+  // Pixels are painted as they are queued, so each is queued once at most.
   std::vector<std::pair<int, int>> pending{{x, y}};
+  b.at(x, y) = to;
+  auto visit = [&](int px, int py) {
+    if (!b.contains(px, py) || b.at(px, py) != from) return;
+    b.at(px, py) = to;
+    pending.push_back({px, py});
+  };
   while (!pending.empty()) {
     auto [px, py] = pending.back();
     pending.pop_back();
-    if (!b.contains(px, py) || b.at(px, py) != from) continue;
-    b.at(px, py) = to;
-    pending.push_back({px + 1, py});
-    pending.push_back({px - 1, py});
-    pending.push_back({px, py + 1});
-    pending.push_back({px, py - 1});
+    visit(px + 1, py);
+    visit(px - 1, py);
+    visit(px, py + 1);
+    visit(px, py - 1);
   }
   ++b.revision;
   return true;
@@ -257,7 +262,8 @@ int threshold(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx, 
   for (int y = 0; y < s.h; ++y) {
     for (int x = 0; x < s.w; ++x) {
       std::uint32_t stored = pixels[static_cast<std::size_t>(y) * s.w + x];
-      std::uint32_t v = readable(src, stored) & mask;
+      // The stored (premultiplied) colour is what gets compared.
+      std::uint32_t v = (src.transparent ? stored : (stored | 0xff000000u)) & mask;
       bool pass = false;
       switch (op) {
         case Compare::Less: pass = v < bound; break;
