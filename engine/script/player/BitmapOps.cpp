@@ -70,13 +70,12 @@ std::uint32_t unpremultiply(std::uint32_t stored) {
   return pack(a, u(channel(stored, 16)), u(channel(stored, 8)), u(channel(stored, 0)));
 }
 
-// An opaque bitmap keeps the alpha byte it was given (colour searches see it) but reads
-// and draws as opaque.
-std::uint32_t storedColor(const ScriptBitmap& b, std::uint32_t argb) { return b.transparent ? premultiply(argb) : argb; }
-
-std::uint32_t readable(const ScriptBitmap& b, std::uint32_t stored) {
-  return b.transparent ? unpremultiply(stored) : (stored | 0xff000000u);
+std::uint32_t storedColor(const ScriptBitmap& b, std::uint32_t argb) {
+  return b.transparent ? premultiply(argb) : (argb | 0xff000000u);
 }
+
+// An opaque bitmap hands out what it holds: only threshold's copies put other alphas there.
+std::uint32_t readable(const ScriptBitmap& b, std::uint32_t stored) { return b.transparent ? unpremultiply(stored) : stored; }
 
 std::uint32_t pixel32(const ScriptBitmap& b, int x, int y) { return b.contains(x, y) ? readable(b, b.at(x, y)) : 0; }
 
@@ -219,8 +218,10 @@ bool floodFill(ScriptBitmap& b, int x, int y, std::uint32_t argb) {
 
 IntRect colorBounds(const ScriptBitmap& b, std::uint32_t mask, std::uint32_t color, bool find) {
   int left = b.width, top = b.height, right = -1, bottom = -1;
-  // Stored colours are compared: a transparent bitmap premultiplies the wanted one first.
-  const std::uint32_t wanted = b.transparent ? premultiply(color) : color;
+  // Stored colours are compared: a transparent bitmap premultiplies the wanted one first, an
+  // opaque one leaves alpha out.
+  const std::uint32_t wanted = b.transparent ? premultiply(color) : color & 0xffffff;
+  if (!b.transparent) mask &= 0xffffff;
   for (int y = 0; y < b.height; ++y) {
     for (int x = 0; x < b.width; ++x) {
       bool match = (b.at(x, y) & mask) == wanted;
@@ -275,10 +276,10 @@ int threshold(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx, 
       }
       std::uint32_t& d = dst.at(s.dx + x, s.dy + y);
       if (pass) {
-        d = storedColor(dst, color);
+        d = premultiply(color);  // premultiplied even into an opaque bitmap
         ++count;
       } else if (copySource) {
-        d = storedColor(dst, readable(src, stored));
+        d = stored;  // the stored bits, even into an opaque bitmap
       }
     }
   }
