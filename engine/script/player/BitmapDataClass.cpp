@@ -51,13 +51,28 @@ std::pair<int, int> loosePoint(Vm& vm, const Value& v) {
   return {intOf(vm, vm.getMember(v, "x")), intOf(vm, vm.getMember(v, "y"))};
 }
 
-Object* newInstance(Vm& vm, std::shared_ptr<ScriptBitmap> pixels) {
-  Object* proto = vm.protoOf(kProtoName);
-  Object* o = vm.make(ObjectKind::Plain, proto ? proto : vm.protoOf("Object"));
+// 128 million pixels: half a gigabyte.
+constexpr long long kPixelBudget = 128LL * 1024 * 1024;
+
+// The state for new pixels, or null when the budget has no room for them.
+std::shared_ptr<BitmapDataState> reserve(const std::shared_ptr<PixelBudget>& budget,
+                                         std::shared_ptr<ScriptBitmap> pixels) {
+  const long long n = static_cast<long long>(pixels->width) * pixels->height;
+  if (!budget->take(n)) return nullptr;
   auto state = std::make_shared<BitmapDataState>();
   state->pixels = std::move(pixels);
+  state->budget = budget;
+  state->reserved = n;
+  return state;
+}
+
+Value newInstance(Vm& vm, const std::shared_ptr<PixelBudget>& budget, std::shared_ptr<ScriptBitmap> pixels) {
+  auto state = reserve(budget, std::move(pixels));
+  if (!state) return Value();
+  Object* proto = vm.protoOf(kProtoName);
+  Object* o = vm.make(ObjectKind::Plain, proto ? proto : vm.protoOf("Object"));
   o->hostData = std::move(state);
-  return o;
+  return Value(o);
 }
 
 Value newRectangle(Vm& vm, double x, double y, double w, double h) {
@@ -79,7 +94,7 @@ bool sizeAllowed(int swfVersion, int w, int h) {
 }
 
 // Fills in `self` from the constructor's arguments; false when they do not make a bitmap.
-bool initialise(Vm& vm, Object* self, const CallArgs& a) {
+bool initialise(Vm& vm, Object* self, const CallArgs& a, const std::shared_ptr<PixelBudget>& budget) {
   if (!self || a.size() < 2) return false;
   int w = intOf(vm, a[0]), h = intOf(vm, a[1]);
   if (!sizeAllowed(vm.version(), w, h)) return false;
@@ -87,8 +102,8 @@ bool initialise(Vm& vm, Object* self, const CallArgs& a) {
   std::uint32_t fill = a.size() < 4 ? 0xffffffffu : colorOf(vm, a[3]);
   auto pixels = std::make_shared<ScriptBitmap>(w, h, transparent, 0);
   std::fill(pixels->pixels.begin(), pixels->pixels.end(), bitmap::storedColor(*pixels, fill));
-  auto state = std::make_shared<BitmapDataState>();
-  state->pixels = std::move(pixels);
+  auto state = reserve(budget, std::move(pixels));
+  if (!state) return false;
   self->hostData = std::move(state);
   return true;
 }
@@ -157,14 +172,15 @@ void installBitmapData(PlayerScripts& scripts) {
     flash->setOwn("display", display, prop::kDontEnum);
   }
 
+  auto budget = std::make_shared<PixelBudget>(kPixelBudget);
   Object* proto = vm.newObject();
-  Object* ctor = vm.newFunction([](Vm& vm, const CallArgs& a) -> Value {
-    initialise(vm, a.thisValue.object(), a);
+  Object* ctor = vm.newFunction([budget](Vm& vm, const CallArgs& a) -> Value {
+    initialise(vm, a.thisValue.object(), a, budget);
     return Value();
   }, proto);
-  ctor->nativeConstructor = [proto](Vm& vm, const CallArgs& a) -> Value {
+  ctor->nativeConstructor = [proto, budget](Vm& vm, const CallArgs& a) -> Value {
     Object* self = vm.make(ObjectKind::Plain, proto);
-    if (!initialise(vm, self, a)) return Value();
+    if (!initialise(vm, self, a, budget)) return Value();
     return Value(self);
   };
   display->setOwn("BitmapData", ctor, prop::kDontEnum);
@@ -227,16 +243,16 @@ void installBitmapData(PlayerScripts& scripts) {
     bitmap::fillRect(b, *r, colorOf(vm, a[1]));
     return Value();
   });
-  method("clone", 0, [](Vm& vm, ScriptBitmap& b, const CallArgs&) -> Value {
+  method("clone", 0, [budget](Vm& vm, ScriptBitmap& b, const CallArgs&) -> Value {
     auto copy = std::make_shared<ScriptBitmap>(b);
     copy->revision = 0;
-    return Value(newInstance(vm, std::move(copy)));
+    return newInstance(vm, budget, std::move(copy));
   });
   vm.defineMethod(proto, "dispose", [](Vm&, const CallArgs& a) -> Value {
     auto state = stateOf(a.thisValue);
     if (!state || !state->pixels) return kUnusable;
     // Attached clips keep what they showed last; the script object lets go.
-    state->pixels.reset();
+    state->release();
     return Value();
   });
   method("copyPixels", 3, [](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
@@ -331,14 +347,14 @@ void installBitmapData(PlayerScripts& scripts) {
     ScriptBitmap* from = src.pixels.get() == &b ? &b : src.pixels.get();
     return static_cast<double>(bitmap::pixelDissolve(b, *from, *r, dx, dy, seed, count, fill));
   });
-  method("compare", 1, [](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
+  method("compare", 1, [budget](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
     Source other = sourceOf(a[0]);
     if (!other.pixels) return -2.0;
     if (other.pixels->width != b.width) return -3.0;
     if (other.pixels->height != b.height) return -4.0;
     auto diff = bitmap::difference(b, *other.pixels);
     if (!diff) return 0.0;
-    return Value(newInstance(vm, std::make_shared<ScriptBitmap>(std::move(*diff))));
+    return newInstance(vm, budget, std::make_shared<ScriptBitmap>(std::move(*diff)));
   });
   method("hitTest", 3, [](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
     auto first = pointOf(vm, a[0]);
@@ -359,24 +375,33 @@ void installBitmapData(PlayerScripts& scripts) {
       const int otherThreshold = a.size() > 4 ? std::max(intOf(vm, a[4]), 1) : 1;
       const ScriptBitmap& o = *other->pixels;
       // Both bitmaps' pixels over the area they share.
-      int ox = where->first - first->first, oy = where->second - first->second;
-      for (int y = std::max(0, oy); y < std::min(b.height, oy + o.height); ++y)
-        for (int x = std::max(0, ox); x < std::min(b.width, ox + o.width); ++x)
-          if (alphaAt(b, x, y) >= threshold && alphaAt(o, x - ox, y - oy) >= otherThreshold) return true;
+      long long ox = static_cast<long long>(where->first) - first->first;
+      long long oy = static_cast<long long>(where->second) - first->second;
+      for (long long y = std::max(0LL, oy); y < std::min<long long>(b.height, oy + o.height); ++y)
+        for (long long x = std::max(0LL, ox); x < std::min<long long>(b.width, ox + o.width); ++x)
+          if (alphaAt(b, static_cast<int>(x), static_cast<int>(y)) >= threshold &&
+              alphaAt(o, static_cast<int>(x - ox), static_cast<int>(y - oy)) >= otherThreshold)
+            return true;
       return false;
     }
     if (!second.object()) return -3.0;
     if (has(vm, second, "width")) {
       auto r = rectOf(vm, second);
       if (!r) return -3.0;
-      for (int y = r->y; y < r->y + r->h && y - first->second < b.height; ++y)
-        for (int x = r->x; x < r->x + r->w && x - first->first < b.width; ++x)
-          if (hitsAt(x - first->first, y - first->second)) return true;
+      // Only the part of the rectangle over the bitmap matters.
+      long long left = std::max<long long>(static_cast<long long>(r->x) - first->first, 0);
+      long long top = std::max<long long>(static_cast<long long>(r->y) - first->second, 0);
+      long long right = std::min<long long>(static_cast<long long>(r->x) + r->w - first->first, b.width);
+      long long bottom = std::min<long long>(static_cast<long long>(r->y) + r->h - first->second, b.height);
+      for (long long y = top; y < bottom; ++y)
+        for (long long x = left; x < right; ++x)
+          if (hitsAt(static_cast<int>(x), static_cast<int>(y))) return true;
       return false;
     }
     auto p = pointOf(vm, second);
     if (!p) return -3.0;
-    return hitsAt(p->first - first->first, p->second - first->second);
+    long long px = static_cast<long long>(p->first) - first->first, py = static_cast<long long>(p->second) - first->second;
+    return px >= 0 && py >= 0 && px < b.width && py < b.height && hitsAt(static_cast<int>(px), static_cast<int>(py));
   });
   method("draw", 1, [owner](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
     QTransform matrix = a.size() > 1 ? matrixOf(vm, a[1]) : QTransform();
@@ -400,14 +425,14 @@ void installBitmapData(PlayerScripts& scripts) {
   for (const char* name : {"applyFilter", "generateFilterRect", "paletteMap", "perlinNoise"})
     method(name, 0, [](Vm&, ScriptBitmap&, const CallArgs&) -> Value { return Value(); });
 
-  vm.defineMethod(ctor, "loadBitmap", [owner](Vm& vm, const CallArgs& a) -> Value {
+  vm.defineMethod(ctor, "loadBitmap", [owner, budget](Vm& vm, const CallArgs& a) -> Value {
     engine::Player* player = owner->player();
     if (!player || a.size() < 1) return Value();
     auto character = player->movie().exported(vm.toString(a[0]));
     if (!character) return Value();
     auto pixels = engine::render::libraryBitmap(*character);
     if (!pixels) return Value();
-    return Value(newInstance(vm, std::move(pixels)));
+    return newInstance(vm, budget, std::move(pixels));
   });
 
   // MovieClip.attachBitmap(bitmap, depth, pixelSnapping, smoothing): an instance that shows

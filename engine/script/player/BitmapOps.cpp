@@ -19,25 +19,28 @@ struct Span {
   int sx = 0, sy = 0, dx = 0, dy = 0, w = 0, h = 0;
 };
 Span clipCopy(const ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx, int dy) {
-  Span s{area.x, area.y, dx, dy, area.w, area.h};
-  auto trim = [](int& from, int& to, int& len, int fromLimit, int toLimit) {
+  // In 64 bits: scripts may pass any 32-bit numbers.
+  auto trim = [](long long from, long long to, long long len, long long fromLimit, long long toLimit, int& outFrom,
+                 int& outTo, int& outLen) {
     if (from < 0) { to -= from; len += from; from = 0; }
     if (to < 0) { from -= to; len += to; to = 0; }
     len = std::min({len, fromLimit - from, toLimit - to});
+    if (len <= 0) len = 0, from = 0, to = 0;
+    outFrom = static_cast<int>(from), outTo = static_cast<int>(to), outLen = static_cast<int>(len);
   };
-  trim(s.sx, s.dx, s.w, src.width, dst.width);
-  trim(s.sy, s.dy, s.h, src.height, dst.height);
-  if (s.w < 0) s.w = 0;
-  if (s.h < 0) s.h = 0;
+  Span s;
+  trim(area.x, dx, area.w, src.width, dst.width, s.sx, s.dx, s.w);
+  trim(area.y, dy, area.h, src.height, dst.height, s.sy, s.dy, s.h);
   return s;
 }
 
-IntRect clipTo(const ScriptBitmap& b, IntRect r) {
-  int left = std::max(r.x, 0), top = std::max(r.y, 0);
-  int right = std::min<long long>(static_cast<long long>(r.x) + r.w, b.width);
-  int bottom = std::min<long long>(static_cast<long long>(r.y) + r.h, b.height);
-  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+IntRect clipTo(const ScriptBitmap& b, long long x, long long y, long long w, long long h) {
+  long long left = std::clamp<long long>(x, 0, b.width), top = std::clamp<long long>(y, 0, b.height);
+  long long right = std::clamp<long long>(x + w, 0, b.width), bottom = std::clamp<long long>(y + h, 0, b.height);
+  return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(std::max(0LL, right - left)),
+          static_cast<int>(std::max(0LL, bottom - top))};
 }
+IntRect clipTo(const ScriptBitmap& b, IntRect r) { return clipTo(b, r.x, r.y, r.w, r.h); }
 
 // Rows of the source read before any writing: copies within one bitmap may overlap.
 std::vector<std::uint32_t> snapshot(const ScriptBitmap& src, const Span& s) {
@@ -81,9 +84,10 @@ std::uint32_t pixel32(const ScriptBitmap& b, int x, int y) { return b.contains(x
 
 void fillRect(ScriptBitmap& b, IntRect r, std::uint32_t argb) {
   // A negative size reaches back from the corner.
-  if (r.w < 0) r.x += r.w, r.w = -r.w;
-  if (r.h < 0) r.y += r.h, r.h = -r.h;
-  IntRect c = clipTo(b, r);
+  long long x = r.x, y = r.y, w = r.w, h = r.h;
+  if (w < 0) x += w, w = -w;
+  if (h < 0) y += h, h = -h;
+  IntRect c = clipTo(b, x, y, w, h);
   std::uint32_t v = storedColor(b, argb);
   for (int y = c.y; y < c.y + c.h; ++y) std::fill_n(&b.at(c.x, y), c.w, v);
   ++b.revision;
