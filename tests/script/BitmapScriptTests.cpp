@@ -24,8 +24,10 @@ namespace {
 
 // One frame of script played through the player core; its traces collected.
 struct Played {
-  explicit Played(const Asm& code) {
-    swf::Movie source = makeMovie(100, 100, {Tag{swf::DoAction{code.bytes()}}, Tag{swf::ShowFrame{}}});
+  explicit Played(const Asm& code, std::vector<Tag> before = {}) {
+    before.push_back(Tag{swf::DoAction{code.bytes()}});
+    before.push_back(Tag{swf::ShowFrame{}});
+    swf::Movie source = makeMovie(100, 100, std::move(before));
     movie = std::make_shared<MovieData>(source.header);
     scripts = std::make_shared<script::PlayerScripts>(10, [this](const std::string& l) { lines.push_back(l); });
     player = std::make_unique<Player>(movie, scripts);
@@ -135,6 +137,17 @@ TEST(BitmapDataScript, AttachBitmapShowsTheLivePixels) {
   EXPECT_EQ(shown->scriptBitmap->width, 4);
   EXPECT_EQ(shown->scriptBitmap->at(0, 0) & 0xffffff, 0x00ff00u) << "changes after attaching show";
   EXPECT_EQ(shown->scriptBitmap->at(1, 0) & 0xffffff, 0x0000ffu);
+}
+
+// draw() goes through the renderer: a red square on the stage lands in the pixels.
+TEST(BitmapDataScript, DrawRendersTheStage) {
+  Asm a;
+  construct(a, "b", "display", "BitmapData", {40, 40, false, 0});
+  a.push({"_root"}).getVar().push({1, "b"}).getVar().push({"draw"}).callMethod().pop();
+  call(a, "b", "getPixel", {5, 5}).trace();
+  call(a, "b", "getPixel", {30, 30}).trace();
+  Played p(a, {Tag{rectShape(1, 0, 0, 400, 400, solid(255, 0, 0))}, Tag{place(1, 1)}});
+  EXPECT_EQ(p.lines, (Lines{"16711680", "0"}));
 }
 
 TEST(TransformScript, MatrixAndColourReachTheClip) {
