@@ -63,6 +63,17 @@ TEST(ScriptBitmap, CopyPixelsWithinOneBitmapReadsBeforeWriting) {
   EXPECT_EQ(pixel32(b, 2, 0), 0xff000002u);
 }
 
+// The alpha bitmap scales the source down (by a shift, as the reference player does) and
+// leaves the pixels it does not reach alone.
+TEST(ScriptBitmap, CopyPixelsThroughAnAlphaBitmap) {
+  ScriptBitmap src = filled(2, 1, false, 0xff345678);
+  ScriptBitmap mask = filled(1, 1, true, 0x12000000);
+  ScriptBitmap dst = filled(2, 1, true, 0x40ffffff);
+  copyPixels(dst, src, {0, 0, 2, 1}, 0, 0, &mask, 0, 0, false);
+  EXPECT_EQ(pixel32(dst, 0, 0), 0x112d5a78u);
+  EXPECT_EQ(pixel32(dst, 1, 0), 0x40ffffffu) << "beyond the mask";
+}
+
 TEST(ScriptBitmap, CopyChannelMovesOneChannel) {
   ScriptBitmap src = filled(2, 2, true, 0x12345678);
   ScriptBitmap dst = filled(3, 3, false, 0xffbbccdd);

@@ -102,9 +102,11 @@ void copyPixels(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx
       std::uint32_t p = from[static_cast<std::size_t>(y) * s.w + x];
       if (!src.transparent) p |= 0xff000000u;
       if (alpha) {
-        // The mask's alpha scales the premultiplied source; outside the mask nothing shows.
-        int mx = ax + (s.sx + x - area.x), my = ay + (s.sy + y - area.y);
-        std::uint32_t m = alpha->contains(mx, my) ? (alpha->transparent ? alpha->at(mx, my) >> 24 : 255) : 0;
+        // The mask's alpha scales the premultiplied source; pixels beyond the mask stay as they are.
+        long long mxl = static_cast<long long>(ax) + (s.sx + x - area.x), myl = static_cast<long long>(ay) + (s.sy + y - area.y);
+        if (mxl < 0 || myl < 0 || mxl >= alpha->width || myl >= alpha->height) continue;
+        int mx = static_cast<int>(mxl), my = static_cast<int>(myl);
+        std::uint32_t m = alpha->transparent ? alpha->at(mx, my) >> 24 : 255;
         auto scale = [m](std::uint32_t c) { return m == 255 ? c : (c * m) >> 8; };
         p = pack(scale(p >> 24), scale(channel(p, 16)), scale(channel(p, 8)), scale(channel(p, 0)));
       }
