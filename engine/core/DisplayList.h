@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Movie.h"
+#include "engine/core/ScriptBitmap.h"
 
 namespace plavex::engine {
 
@@ -62,6 +63,8 @@ struct DisplayObjectFields {
   bool scripted = false;                // made by a script: the timeline neither moves nor removes it
   bool transformedByScript = false;     // a script set its matrix or colour: the timeline leaves them
   bool enabled = true;                  // buttons and clips with handlers react to the mouse
+  std::shared_ptr<const ScriptBitmap> scriptBitmap;  // attachBitmap: pixels drawn at the origin
+  bool bitmapSmoothing = false;
 
   DisplayObjectFields();
   DisplayObjectFields(DisplayObjectFields&&) noexcept;

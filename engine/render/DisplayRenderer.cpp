@@ -107,7 +107,32 @@ void DisplayRenderer::drawContent(QPainter& painter, const DisplayObject& object
     }
   }
   if (object.video) drawVideoPicture(painter, *object.video, world, cx, antialias_);
+  if (object.scriptBitmap && !object.scriptBitmap->pixels.empty()) drawScriptBitmap(painter, object, world, cx);
   if (const DisplayList* children = childrenOf(object)) drawList(painter, *children, world, cx);
+}
+
+void DisplayRenderer::drawScriptBitmap(QPainter& painter, const DisplayObject& object, const QTransform& world,
+                                       const CxForm& cx) {
+  const ScriptBitmap& b = *object.scriptBitmap;
+  QImage image(reinterpret_cast<const uchar*>(b.pixels.data()), b.width, b.height, b.width * 4,
+               QImage::Format_ARGB32_Premultiplied);
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, object.bitmapSmoothing && antialias_);
+  painter.setTransform(QTransform::fromScale(20, 20) * world);
+  if (cx.isIdentity() && b.transparent) {
+    painter.drawImage(0, 0, image);
+  } else {
+    // An opaque bitmap may hold any alpha byte; it draws as opaque.
+    QImage tinted = image.copy();
+    if (!b.transparent)
+      for (int y = 0; y < tinted.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(tinted.scanLine(y));
+        for (int x = 0; x < tinted.width(); ++x) row[x] |= 0xff000000u;
+      }
+    if (!cx.isIdentity()) applyToImage(tinted, cx);
+    painter.drawImage(0, 0, tinted);
+  }
+  painter.restore();
 }
 
 QBrush DisplayRenderer::brushFor(const swf::FillStyle& fill, const CxForm& cx, bool& smooth) {

@@ -24,6 +24,8 @@ class DisplayRenderer {
  private:
   void drawObject(QPainter& painter, const DisplayObject& object, const QTransform& world, const CxForm& cx);
   void drawContent(QPainter& painter, const DisplayObject& object, const QTransform& world, const CxForm& cx);
+  // attachBitmap: a script's pixels at the object's origin, a pixel per 20 twips.
+  void drawScriptBitmap(QPainter& painter, const DisplayObject& object, const QTransform& world, const CxForm& cx);
   void drawShape(QPainter& painter, const BuiltShape& shape, const QTransform& world, const CxForm& cx);
   // Fills `path` (in shape space) without anti-aliasing, pixels chosen by the movie's rule.
   void fillAliased(QPainter& painter, const QPainterPath& path, const QTransform& world, const QBrush& brush);

@@ -99,6 +99,11 @@ struct XmlNodeData {
   std::vector<Object*> children;
 };
 
+// State a host class keeps behind its script objects (bitmaps, filters).
+struct HostData {
+  virtual ~HostData() = default;
+};
+
 enum class ObjectKind : std::uint8_t { Plain, Function, Array, String, Number, Boolean, Date, Error, Stage, Super };
 
 class Object {
@@ -149,6 +154,8 @@ class Object {
   std::vector<Object*> interfaces;
   // XMLNode and XML objects.
   std::unique_ptr<XmlNodeData> xml;
+  // BitmapData, filters and the like.
+  std::shared_ptr<HostData> hostData;
 
   bool marked = false;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Timeline.h"
+#include "engine/script/player/BitmapDataClass.h"
 #include "engine/script/player/ClipObject.h"
 #include "engine/script/player/LoadManager.h"
 #include "engine/script/player/ScriptClasses.h"
@@ -55,6 +56,9 @@ void installSoundObject(PlayerScripts& scripts);
 void installNetClasses(PlayerScripts& scripts);
 void installLoadClasses(PlayerScripts& scripts);
 void syncBoundTextFields(PlayerScripts& scripts);
+void installTransformClasses(PlayerScripts& scripts);
+void installClipEffects(PlayerScripts& scripts);
+void installFilterClasses(PlayerScripts& scripts);
 
 PlayerScripts::PlayerScripts(int swfVersion, TraceOutput trace, ScriptLimits limits)
     : trace_(std::move(trace)), vm_(std::make_unique<Vm>(swfVersion, this, limits)), emptySprite_(makeEmptySprite()) {
@@ -65,6 +69,11 @@ PlayerScripts::PlayerScripts(int swfVersion, TraceOutput trace, ScriptLimits lim
   input_ = ScriptInput::install(*this);
   loads_ = std::make_unique<LoadManager>(*this);
   installLoadClasses(*this);
+  installBitmapData(*this);
+  installTransformClasses(*this);
+  installClipEffects(*this);
+  installFilterClasses(*this);
+  // The stand-in names come last: they fill in only what no real class defined.
   installSystemClasses(*this);
   installContextMenu(*vm_);
   installLocalConnection(*this);

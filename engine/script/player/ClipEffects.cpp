@@ -1,0 +1,81 @@
+// The SWF 8 display effects of MovieClip scripts set: blendMode and cacheAsBitmap.
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "engine/script/player/ClipObject.h"
+#include "engine/script/player/PlayerScripts.h"
+
+namespace plavex::script {
+
+namespace {
+
+// Blend modes by their number in PlaceObject3; 0 and 1 are both "normal".
+constexpr std::array<const char*, 15> kBlendNames = {"normal", "normal",   "layer",      "multiply", "screen",
+                                                     "lighten", "darken",  "difference", "add",      "subtract",
+                                                     "invert",  "alpha",   "erase",      "overlay",  "hardlight"};
+
+ClipObject* clipOf(const Value& v) {
+  Object* o = v.object();
+  if (!o || o->kind() != ObjectKind::Stage || !o->stage) return nullptr;
+  return dynamic_cast<ClipObject*>(o->stage);
+}
+
+// The mode a script value names, or none when the reference player would leave the mode be.
+std::optional<std::uint8_t> blendModeOf(Vm& vm, const Value& v) {
+  if (v.isUndefined() || v.isNull()) return 1;
+  if (v.isString()) {
+    for (std::size_t i = 1; i < kBlendNames.size(); ++i)
+      if (v.string() == kBlendNames[i]) return static_cast<std::uint8_t>(i);
+    return std::nullopt;
+  }
+  if (v.isNumber()) {
+    // Numbers count modulo 256, as the tag's byte does.
+    double n = v.number();
+    if (!std::isfinite(n)) return std::nullopt;
+    auto mode = static_cast<std::uint8_t>(toInt32(n) & 0xff);
+    if (mode >= 1 && mode < kBlendNames.size()) return mode;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void installClipEffects(PlayerScripts& scripts) {
+  Vm& vm = scripts.vm();
+  PlayerScripts* owner = &scripts;
+  Object* proto = vm.protoOf("MovieClip");
+  if (!proto) return;
+  auto accessor = [&](const char* name, NativeFunction get, NativeFunction set) {
+    proto->defineAccessor(name, vm.newFunction(std::move(get)), vm.newFunction(std::move(set)));
+    proto->setFlags(name, prop::kDontEnum | prop::kVersion8, 0);
+  };
+  accessor("blendMode", [](Vm&, const CallArgs& a) -> Value {
+    ClipObject* clip = clipOf(a.thisValue);
+    engine::DisplayObject* o = clip ? clip->object() : nullptr;
+    if (!clip || (!clip->isRoot() && !o)) return Value();
+    std::uint8_t mode = o ? o->placement.blendMode : 0;
+    return std::string(mode < kBlendNames.size() ? kBlendNames[mode] : "normal");
+  }, [owner](Vm& vm, const CallArgs& a) -> Value {
+    ClipObject* clip = clipOf(a.thisValue);
+    engine::DisplayObject* o = clip ? clip->object() : nullptr;
+    if (!o) return Value();
+    if (auto mode = blendModeOf(vm, a[0])) {
+      o->placement.blendMode = *mode;
+      if (engine::Player* p = owner->player()) p->context().changed();
+    }
+    return Value();
+  });
+  accessor("cacheAsBitmap", [](Vm&, const CallArgs& a) -> Value {
+    ClipObject* clip = clipOf(a.thisValue);
+    engine::DisplayObject* o = clip ? clip->object() : nullptr;
+    if (!o) return Value();
+    return o->placement.cacheAsBitmap;
+  }, [](Vm& vm, const CallArgs& a) -> Value {
+    ClipObject* clip = clipOf(a.thisValue);
+    if (engine::DisplayObject* o = clip ? clip->object() : nullptr) o->placement.cacheAsBitmap = vm.toBool(a[0]);
+    return Value();
+  });
+}
+
+}  // namespace plavex::script

@@ -1,0 +1,160 @@
+// BitmapData's pixel operations on small bitmaps: the stored (premultiplied) form and the
+// colours scripts read back, clipping, copying and the searches.
+#include <gtest/gtest.h>
+
+#include "engine/script/player/BitmapOps.h"
+
+using namespace plavex::script::bitmap;
+
+namespace {
+
+ScriptBitmap filled(int w, int h, bool transparent, std::uint32_t argb) {
+  ScriptBitmap b(w, h, transparent, 0);
+  fillRect(b, {0, 0, w, h}, argb);
+  return b;
+}
+
+struct RoundTrip {
+  std::uint32_t set, read;
+};
+
+class ScriptBitmapColours : public ::testing::TestWithParam<RoundTrip> {};
+
+// Colours read back as the reference player's premultiplied storage leaves them.
+TEST_P(ScriptBitmapColours, ReadsBackThroughPremultipliedStorage) {
+  ScriptBitmap b(1, 1, true, 0);
+  fillRect(b, {0, 0, 1, 1}, GetParam().set);
+  EXPECT_EQ(pixel32(b, 0, 0), GetParam().read) << std::hex << GetParam().set;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pixels, ScriptBitmapColours,
+                         ::testing::Values(RoundTrip{0xffffffff, 0xffffffff}, RoundTrip{0xaabbccdd, 0xaabbccdc},
+                                           RoundTrip{0x80bbbbbb, 0x80bbbbbb}, RoundTrip{0x01ffffff, 0x01ffffff},
+                                           RoundTrip{0x00ffffff, 0x00000000}, RoundTrip{0xf00e0e0e, 0xf00e0e0e}));
+
+TEST(ScriptBitmap, OpaqueBitmapsIgnoreAlpha) {
+  ScriptBitmap b = filled(2, 2, false, 0x00123456);
+  EXPECT_EQ(pixel32(b, 1, 1), 0xff123456u);
+  EXPECT_EQ(pixel32(b, 2, 0), 0u) << "outside reads as nothing";
+}
+
+TEST(ScriptBitmap, FillRectClipsToTheBitmap) {
+  ScriptBitmap b = filled(3, 3, true, 0);
+  fillRect(b, {-5, 1, 7, 100}, 0xff112233);
+  EXPECT_EQ(pixel32(b, 0, 0), 0u);
+  EXPECT_EQ(pixel32(b, 1, 2), 0xff112233u);
+  EXPECT_EQ(pixel32(b, 2, 2), 0u) << "the rectangle ends at x = 2";
+}
+
+TEST(ScriptBitmap, CopyPixelsOntoOpaqueKeepsPremultipliedColour) {
+  ScriptBitmap src = filled(1, 1, true, 0xf00e0e0e);
+  ScriptBitmap dst = filled(1, 1, false, 0xff000000);
+  copyPixels(dst, src, {0, 0, 1, 1}, 0, 0, nullptr, 0, 0, false);
+  EXPECT_EQ(pixel32(dst, 0, 0), 0xff0d0d0du);
+}
+
+TEST(ScriptBitmap, CopyPixelsWithinOneBitmapReadsBeforeWriting) {
+  ScriptBitmap b(3, 1, false, 0);
+  b.at(0, 0) = 0xff000001;
+  b.at(1, 0) = 0xff000002;
+  b.at(2, 0) = 0xff000003;
+  copyPixels(b, b, {0, 0, 2, 1}, 1, 0, nullptr, 0, 0, false);
+  EXPECT_EQ(pixel32(b, 1, 0), 0xff000001u);
+  EXPECT_EQ(pixel32(b, 2, 0), 0xff000002u);
+}
+
+// The alpha bitmap scales the source down (by a shift, as the reference player does) and
+// leaves the pixels it does not reach alone.
+TEST(ScriptBitmap, CopyPixelsThroughAnAlphaBitmap) {
+  ScriptBitmap src = filled(2, 1, false, 0xff345678);
+  ScriptBitmap mask = filled(1, 1, true, 0x12000000);
+  ScriptBitmap dst = filled(2, 1, true, 0x40ffffff);
+  copyPixels(dst, src, {0, 0, 2, 1}, 0, 0, &mask, 0, 0, false);
+  EXPECT_EQ(pixel32(dst, 0, 0), 0x112d5a78u);
+  EXPECT_EQ(pixel32(dst, 1, 0), 0x40ffffffu) << "beyond the mask";
+}
+
+TEST(ScriptBitmap, CopyChannelMovesOneChannel) {
+  ScriptBitmap src = filled(2, 2, true, 0x12345678);
+  ScriptBitmap dst = filled(3, 3, false, 0xffbbccdd);
+  copyChannel(dst, src, {0, 0, 2, 2}, 1, 1, 2, 4);  // green into blue
+  EXPECT_EQ(pixel32(dst, 0, 0), 0xffbbccddu);
+  EXPECT_EQ(pixel32(dst, 2, 2), 0xffbbcc55u);
+}
+
+TEST(ScriptBitmap, MergeMixesUnmultipliedChannels) {
+  ScriptBitmap src = filled(1, 1, true, 0x12345678);
+  ScriptBitmap dst = filled(1, 1, true, 0xaabbccdd);
+  merge(dst, src, {0, 0, 1, 1}, 0, 0, 32, 64, 128, 256);
+  EXPECT_EQ(pixel32(dst, 0, 0), 0x12aaaaaau);
+}
+
+TEST(ScriptBitmap, FloodFillStopsAtOtherColours) {
+  ScriptBitmap b = filled(3, 3, false, 0xff000000);
+  fillRect(b, {1, 0, 1, 3}, 0xffffffff);  // a wall down the middle
+  EXPECT_TRUE(floodFill(b, 0, 0, 0xffff0000));
+  EXPECT_EQ(pixel32(b, 0, 2), 0xffff0000u);
+  EXPECT_EQ(pixel32(b, 2, 0), 0xff000000u);
+  EXPECT_FALSE(floodFill(b, 0, 0, 0xffff0000)) << "already that colour";
+  EXPECT_FALSE(floodFill(b, 5, 0, 0xff00ff00)) << "outside";
+}
+
+TEST(ScriptBitmap, ColourBoundsFindsTheBoxOfMatches) {
+  ScriptBitmap b = filled(4, 4, false, 0xff000000);
+  b.at(1, 2) = 0xffff0000;
+  b.at(2, 1) = 0xffff0000;
+  IntRect r = colorBounds(b, 0xffffffff, 0xffff0000, true);
+  EXPECT_EQ(r.x, 1);
+  EXPECT_EQ(r.y, 1);
+  EXPECT_EQ(r.w, 2);
+  EXPECT_EQ(r.h, 2);
+  EXPECT_TRUE(colorBounds(b, 0xffffffff, 0xff00ff00, true).empty());
+  EXPECT_EQ(colorBounds(b, 0xffffffff, 0xff000000, false).w, 2);
+}
+
+TEST(ScriptBitmap, NoiseFollowsTheMinimalStandardGenerator) {
+  ScriptBitmap b(3, 1, true, 0);
+  noise(b, 128, 0, 255, 7, false);
+  EXPECT_EQ(pixel32(b, 0, 0), 0xff8090e0u);
+  EXPECT_EQ(pixel32(b, 1, 0), 0xff3a441cu);
+  noise(b, 128, 0, 255, 1, true);
+  EXPECT_EQ(pixel32(b, 0, 0), 0xff808080u) << "grey: one value for all three";
+}
+
+TEST(ScriptBitmap, ThresholdCountsAndPaintsPassingPixels) {
+  ScriptBitmap src(2, 1, false, 0);
+  src.at(0, 0) = 0xff000010;
+  src.at(1, 0) = 0xff000080;
+  ScriptBitmap dst = filled(2, 1, true, 0);
+  int n = threshold(dst, src, {0, 0, 2, 1}, 0, 0, Compare::Less, 0x40, 0xffff0000, 0x000000ff, true);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(pixel32(dst, 0, 0), 0xffff0000u);
+  EXPECT_EQ(pixel32(dst, 1, 0), 0xff000080u) << "copySource brings the failing pixel over";
+  EXPECT_FALSE(compareOperator(">=(").has_value());
+}
+
+TEST(ScriptBitmap, DifferenceWrapsChannelsAndMarksAlphaOnlyChanges) {
+  ScriptBitmap a = filled(2, 1, true, 0xff333333);
+  ScriptBitmap b = filled(2, 1, true, 0xff666666);
+  b.at(1, 0) = a.at(1, 0);
+  auto d = difference(a, b);
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ(pixel32(*d, 0, 0), 0xffcdcdcdu);
+  EXPECT_EQ(pixel32(*d, 1, 0), 0u);
+  ScriptBitmap c = filled(1, 1, true, 0xffffffff), e = filled(1, 1, true, 0xfdffffff);
+  EXPECT_EQ(pixel32(*difference(c, e), 0, 0), 0x02ffffffu);
+  EXPECT_FALSE(difference(c, c).has_value());
+}
+
+TEST(ScriptBitmap, ScrollMovesContentAndLeavesTheRest) {
+  ScriptBitmap b(3, 1, false, 0);
+  b.at(0, 0) = 0xff000001;
+  b.at(1, 0) = 0xff000002;
+  b.at(2, 0) = 0xff000003;
+  scroll(b, 1, 0);
+  EXPECT_EQ(pixel32(b, 0, 0), 0xff000001u);
+  EXPECT_EQ(pixel32(b, 1, 0), 0xff000001u);
+  EXPECT_EQ(pixel32(b, 2, 0), 0xff000002u);
+}
+
+}  // namespace

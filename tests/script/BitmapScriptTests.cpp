@@ -1,0 +1,247 @@
+// The SWF 8 display classes as movies' scripts use them: BitmapData and attachBitmap,
+// Transform, Color, blendMode and the filter objects behind MovieClip.filters.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Assembler.h"
+#include "engine/core/Movie.h"
+#include "engine/core/Player.h"
+#include "engine/core/Timeline.h"
+#include "engine/script/player/PlayerScripts.h"
+#include "tests/engine/Fixtures.h"
+
+using namespace plavex;
+using namespace plavex::engine;
+using namespace plavex::engine::test;
+using plavex::script::testing::Asm;
+using plavex::script::testing::NullV;
+using plavex::script::testing::PushItem;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// One frame of script played through the player core; its traces collected.
+struct Played {
+  explicit Played(const Asm& code, std::vector<Tag> before = {}) {
+    before.push_back(Tag{swf::DoAction{code.bytes()}});
+    before.push_back(Tag{swf::ShowFrame{}});
+    swf::Movie source = makeMovie(100, 100, std::move(before));
+    movie = std::make_shared<MovieData>(source.header);
+    scripts = std::make_shared<script::PlayerScripts>(10, [this](const std::string& l) { lines.push_back(l); });
+    player = std::make_unique<Player>(movie, scripts);
+    scripts->attach(*player);
+    for (const auto& tag : source.tags) movie->appendTag(tag);
+    movie->markComplete();
+    player->framesArrived();
+    scripts->afterFrame();
+  }
+  std::shared_ptr<MovieData> movie;
+  std::shared_ptr<script::PlayerScripts> scripts;
+  std::unique_ptr<Player> player;
+  Lines lines;
+};
+
+// Pushes arguments in call order (the machine pops them first to last) and their count.
+Asm& pushArgs(Asm& a, std::vector<PushItem> args) {
+  for (auto it = args.rbegin(); it != args.rend(); ++it) a.push({*it});
+  return a.push({static_cast<int>(args.size())});
+}
+
+// var name = new flash.<package>.<cls>(args)
+Asm& construct(Asm& a, const char* name, const char* package, const char* cls, std::vector<PushItem> args) {
+  a.push({name});
+  pushArgs(a, std::move(args));
+  return a.push({"flash"}).getVar().push({package}).getMember().push({cls}).op(0x53).op(0x3C);
+}
+
+// Leaves name.method(args) on the stack.
+Asm& call(Asm& a, const char* name, const char* method, std::vector<PushItem> args) {
+  pushArgs(a, std::move(args));
+  return a.push({name}).getVar().push({method}).callMethod();
+}
+
+// Leaves name.member on the stack.
+Asm& member(Asm& a, const char* name, const char* field) { return a.push({name}).getVar().push({field}).getMember(); }
+
+Asm& setMember(Asm& a, const char* name, const char* field, PushItem value) {
+  return a.push({name}).getVar().push({field, value}).setMember();
+}
+
+// var clip = createEmptyMovieClip("clip", 1)
+Asm& makeClip(Asm& a) {
+  a.push({"clip"});
+  pushArgs(a, {"clip", 1});
+  return a.push({"this"}).getVar().push({"createEmptyMovieClip"}).callMethod().op(0x3C);
+}
+
+TEST(BitmapDataScript, ColoursReadBackThroughPremultipliedStorage) {
+  Asm a;
+  construct(a, "b", "display", "BitmapData", {3, 2, true, static_cast<double>(0x80ff0000u)});
+  call(a, "b", "getPixel32", {0, 0}).trace();
+  call(a, "b", "setPixel32", {1, 1, static_cast<double>(0xaabbccddu)}).pop();
+  call(a, "b", "getPixel32", {1, 1}).trace();
+  call(a, "b", "getPixel", {1, 1}).trace();
+  call(a, "b", "getPixel", {5, 5}).trace();
+  member(a, "b", "width").trace();
+  member(a, "b", "transparent").trace();
+  Played p(a);
+  EXPECT_EQ(p.lines, (Lines{"-2130771968", "-1430532900", "12307676", "0", "3", "true"}));
+}
+
+TEST(BitmapDataScript, SizeLimitsAndDisposal) {
+  Asm a;
+  construct(a, "tooWide", "display", "BitmapData", {8192, 1});
+  a.push({"tooWide"}).getVar().trace();
+  construct(a, "tooMany", "display", "BitmapData", {5000, 5000});
+  a.push({"tooMany"}).getVar().trace();
+  construct(a, "b", "display", "BitmapData", {8191, 1, false});
+  member(a, "b", "width").trace();
+  call(a, "b", "dispose", {}).pop();
+  member(a, "b", "width").trace();
+  call(a, "b", "getPixel", {0, 0}).trace();
+  Played p(a);
+  EXPECT_EQ(p.lines, (Lines{"undefined", "undefined", "8191", "-1", "-1"}));
+}
+
+// Missing arguments answer -1; a source that is no bitmap -2, a disposed one -3, a bad
+// rectangle -4.
+TEST(BitmapDataScript, StatusNumbersNameTheUnusableArgument) {
+  Asm a;
+  construct(a, "b", "display", "BitmapData", {2, 2});
+  construct(a, "gone", "display", "BitmapData", {2, 2});
+  call(a, "gone", "dispose", {}).pop();
+  construct(a, "r", "geom", "Rectangle", {0, 0, 2, 2});
+  construct(a, "pt", "geom", "Point", {0, 0});
+  call(a, "b", "copyPixels", {"b", "r"}).trace();
+  a.push({"pt"}).getVar().push({"r"}).getVar().push({NullV{}, 3, "b"}).getVar().push({"copyPixels"}).callMethod().trace();
+  a.push({"pt"}).getVar().push({"r"}).getVar().push({"gone"}).getVar().push({3, "b"}).getVar().push({"copyPixels"}).callMethod().trace();
+  a.push({"pt"}).getVar().push({NullV{}}).push({"b"}).getVar().push({3, "b"}).getVar().push({"copyPixels"}).callMethod().trace();
+  a.push({"pt"}).getVar().push({"r"}).getVar().push({"b"}).getVar().push({3, "b"}).getVar().push({"copyPixels"}).callMethod().trace();
+  Played p(a);
+  EXPECT_EQ(p.lines, (Lines{"-1", "-2", "-3", "-4", "0"}));
+}
+
+TEST(BitmapDataScript, AttachBitmapShowsTheLivePixels) {
+  Asm a;
+  makeClip(a);
+  construct(a, "b", "display", "BitmapData", {4, 4, false, static_cast<double>(0xff0000ffu)});
+  a.push({5, "b"}).getVar().push({2, "clip"}).getVar().push({"attachBitmap"}).callMethod().pop();
+  call(a, "b", "setPixel", {0, 0, static_cast<double>(0x00ff00)}).pop();
+  Played p(a);
+  const DisplayObject* clip = p.player->displayList().at(kScriptDepthOffset + 1);
+  ASSERT_TRUE(clip && clip->sprite);
+  const DisplayObject* shown = clip->sprite->displayList().at(kScriptDepthOffset + 5);
+  ASSERT_TRUE(shown && shown->scriptBitmap);
+  EXPECT_EQ(shown->scriptBitmap->width, 4);
+  EXPECT_EQ(shown->scriptBitmap->at(0, 0) & 0xffffff, 0x00ff00u) << "changes after attaching show";
+  EXPECT_EQ(shown->scriptBitmap->at(1, 0) & 0xffffff, 0x0000ffu);
+}
+
+// draw() goes through the renderer: a red square on the stage lands in the pixels.
+TEST(BitmapDataScript, DrawRendersTheStage) {
+  Asm a;
+  construct(a, "b", "display", "BitmapData", {40, 40, false, 0});
+  a.push({"_root"}).getVar().push({1, "b"}).getVar().push({"draw"}).callMethod().pop();
+  call(a, "b", "getPixel", {5, 5}).trace();
+  call(a, "b", "getPixel", {30, 30}).trace();
+  Played p(a, {Tag{rectShape(1, 0, 0, 400, 400, solid(255, 0, 0))}, Tag{place(1, 1)}});
+  EXPECT_EQ(p.lines, (Lines{"16711680", "0"}));
+}
+
+TEST(TransformScript, MatrixAndColourReachTheClip) {
+  Asm a;
+  makeClip(a);
+  setMember(a, "clip", "_x", 5);
+  a.push({"t"});
+  member(a, "clip", "transform");
+  a.op(0x3C);
+  a.push({"m"});
+  member(a, "t", "matrix");
+  a.op(0x3C);
+  member(a, "m", "tx").trace();
+  construct(a, "n", "geom", "Matrix", {2, 0, 0, 2, 7, 8});
+  a.push({"t"}).getVar().push({"matrix", "n"}).getVar().setMember();
+  member(a, "clip", "_x").trace();
+  member(a, "clip", "_xscale").trace();
+  a.push({"t"}).getVar().push({"matrix", 1}).setMember();  // not a Matrix: ignored
+  member(a, "clip", "_x").trace();
+  construct(a, "c", "geom", "ColorTransform", {0.5, 1, 1, 1, 0, 64, 0, 0});
+  a.push({"t"}).getVar().push({"colorTransform", "c"}).getVar().setMember();
+  Played p(a);
+  EXPECT_EQ(p.lines, (Lines{"5", "7", "200", "7"}));
+  const DisplayObject* clip = p.player->displayList().at(kScriptDepthOffset + 1);
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->placement.cxform.multR, 128);
+  EXPECT_EQ(clip->placement.cxform.addG, 64);
+}
+
+TEST(ColorScript, SetRgbAndTransformRoundTrip) {
+  Asm a;
+  makeClip(a);
+  a.push({"col"});
+  a.push({"clip"}).getVar().push({1, "Color"}).op(0x40).op(0x3C);  // new Color(clip)
+  call(a, "col", "setRGB", {static_cast<double>(0x123456)}).pop();
+  call(a, "col", "getRGB", {}).trace();
+  a.push({"ct"});
+  call(a, "col", "getTransform", {}).op(0x3C);
+  member(a, "ct", "ra").trace();
+  member(a, "ct", "gb").trace();
+  Played p(a);
+  EXPECT_EQ(p.lines, (Lines{"1193046", "0", "52"}));
+}
+
+struct BlendCase {
+  PushItem value;
+  const char* shown;
+};
+
+TEST(BlendModeScript, NamesNumbersAndRejectedValues) {
+  const std::vector<BlendCase> cases = {{"layer", "layer"},   {NullV{}, "normal"}, {259, "multiply"},
+                                        {3.5, "multiply"},    {true, "invert"},    {-1, "invert"},
+                                        {"lAyEr", "invert"},  {14, "hardlight"}};
+  Asm a;
+  makeClip(a);
+  for (const auto& c : cases) {
+    setMember(a, "clip", "blendMode", "invert");
+    setMember(a, "clip", "blendMode", c.value);
+    member(a, "clip", "blendMode").trace();
+  }
+  Played p(a);
+  Lines expected;
+  for (const auto& c : cases) expected.push_back(c.shown);
+  EXPECT_EQ(p.lines, expected);
+}
+
+TEST(FilterScript, PropertiesClampAndReachTheClip) {
+  Asm a;
+  makeClip(a);
+  construct(a, "blur", "filters", "BlurFilter", {300, 2.5, 20});
+  member(a, "blur", "blurX").trace();
+  member(a, "blur", "blurY").trace();
+  member(a, "blur", "quality").trace();
+  construct(a, "glow", "filters", "GlowFilter", {});
+  member(a, "glow", "color").trace();
+  setMember(a, "glow", "alpha", 7);
+  member(a, "glow", "alpha").trace();
+  a.push({"copy"});
+  call(a, "blur", "clone", {}).op(0x3C);
+  setMember(a, "copy", "blurX", 1);
+  member(a, "blur", "blurX").trace();
+  a.push({"clip"}).getVar().push({"filters"}).push({"glow"}).getVar().push({"blur"}).getVar().push({2}).op(0x42).setMember();
+  a.push({"got"});
+  member(a, "clip", "filters");
+  a.op(0x3C);
+  member(a, "got", "length").trace();
+  Played p(a);
+  EXPECT_EQ(p.lines, (Lines{"255", "2.5", "15", "16711680", "1", "255", "2"}));
+  const DisplayObject* clip = p.player->displayList().at(kScriptDepthOffset + 1);
+  ASSERT_TRUE(clip);
+  ASSERT_EQ(clip->placement.filters.size(), 2u);
+  EXPECT_EQ(clip->placement.filters[0].type, swf::filter::kBlur);
+  EXPECT_EQ(clip->placement.filters[0].blurX, 255 << 16);
+  EXPECT_EQ(clip->placement.filters[1].type, swf::filter::kGlow);
+}
+
+}  // namespace
