@@ -107,7 +107,7 @@ Value setPropFlags(Vm& vm, const CallArgs& a) {
   if (a[1].isNull()) {
     for (auto& [name, flags] : o->ownNames()) names.push_back(name);
   } else if (Object* list = a[1].object(); list && list->kind() == ObjectKind::Array) {
-    for (const Value& v : list->elements) names.push_back(vm.toString(v));
+    for (const Value& v : list->elementValues()) names.push_back(vm.toString(v));
   } else {
     std::string text = vm.toString(a[1]);
     std::size_t start = 0;
@@ -150,11 +150,6 @@ void installObject(Vm& vm, Object* g) {
     if (!o || a.size() == 0) return false;
     std::string name = vm.toString(a[0]);
     if (name == "__proto__") return o->proto() != nullptr;
-    if (o->kind() == ObjectKind::Array) {
-      char* end = nullptr;
-      unsigned long i = std::strtoul(name.c_str(), &end, 10);
-      if (!name.empty() && *end == 0 && i < o->elements.size()) return true;
-    }
     return o->findOwn(name) != nullptr;
   });
   vm.defineMethod(proto, "isPropertyEnumerable", [](Vm& vm, const CallArgs& a) -> Value {
@@ -232,7 +227,7 @@ void installFunction(Vm& vm, Object* g) {
   vm.defineMethod(proto, "apply", [](Vm& vm, const CallArgs& a) -> Value {
     std::vector<Value> args;
     if (Object* list = a[1].object()) {
-      if (list->kind() == ObjectKind::Array) args = list->elements;
+      if (list->kind() == ObjectKind::Array) args = list->elementValues();
     }
     return vm.callValue(a.thisValue, a[0], args);
   });

@@ -3,6 +3,8 @@
 #include "engine/script/Vm.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <unordered_set>
 
 #include "engine/script/Frame.h"
@@ -11,16 +13,18 @@ namespace plavex::script {
 
 namespace {
 
-// A non-negative array index written canonically ("0", "12"), or -1.
-long long arrayIndex(std::string_view name) {
-  if (name.empty() || name.size() > 10) return -1;
-  if (name.size() > 1 && name[0] == '0') return -1;
-  long long v = 0;
-  for (char c : name) {
-    if (c < '0' || c > '9') return -1;
-    v = v * 10 + (c - '0');
+// The index an array store by this name counts as: names that read as an integer
+// ("7", "-5", "4294967296") give it modulo 2^32, as the player keeps its lengths.
+std::optional<std::int32_t> storeIndex(std::string_view name) {
+  const bool negative = !name.empty() && name[0] == '-';
+  std::string_view digits = name.substr(negative ? 1 : 0);
+  if (digits.empty()) return std::nullopt;
+  std::uint32_t v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10u + static_cast<std::uint32_t>(c - '0');
   }
-  return v < 0xFFFFFFFFLL ? v : -1;
+  return static_cast<std::int32_t>(negative ? 0u - v : v);
 }
 
 constexpr const char* kPropertyNames[] = {
@@ -73,7 +77,7 @@ Object* Vm::newObject() { return heap_.make(ObjectKind::Plain, protoOf("Object")
 
 Object* Vm::newArray(std::vector<Value> elements) {
   Object* a = heap_.make(ObjectKind::Array, protoOf("Array"));
-  a->elements = std::move(elements);
+  a->assignElements(std::move(elements));
   return a;
 }
 
@@ -227,18 +231,9 @@ Value Vm::stageMember(Object* o, std::string_view name, bool& found) {
 }
 
 bool Vm::lookupMember(Object* o, std::string_view name, Value& out) {
-  if (o->kind() == ObjectKind::Array) {
-    if (namesEqual(name, "length", caseSensitive())) {
-      out = Value(static_cast<double>(o->elements.size()));
-      return true;
-    }
-    long long i = arrayIndex(name);
-    if (i >= 0) {
-      if (static_cast<std::size_t>(i) < o->elements.size()) {
-        out = o->elements[i];
-        return true;
-      }
-    }
+  if (o->kind() == ObjectKind::Array && namesEqual(name, "length", caseSensitive())) {
+    out = Value(static_cast<double>(o->arrayLength()));
+    return true;
   }
   if (o->kind() == ObjectKind::String && namesEqual(name, "length", caseSensitive()) && o->primitive.isString()) {
     out = Value(static_cast<double>(toUtf16(o->primitive.string()).size()));
@@ -267,10 +262,10 @@ bool Vm::lookupMember(Object* o, std::string_view name, Value& out) {
 }
 
 Value Vm::getMemberValue(const Value& base, const Value& name) {
-  if (name.isNumber() && base.isObject() && base.object()->kind() == ObjectKind::Array) {
+  if (name.isNumber()) {
+    // The common a[i]: the canonical name without a trip through the number formatter.
     double d = name.number();
-    const auto& el = base.object()->elements;
-    if (d >= 0 && d == std::floor(d) && d < static_cast<double>(el.size())) return el[static_cast<std::size_t>(d)];
+    if (d >= 0 && d < 1e15 && d == std::floor(d)) return getMember(base, std::to_string(static_cast<long long>(d)));
   }
   return getMember(base, toString(name));
 }
@@ -322,19 +317,20 @@ void Vm::setMember(const Value& base, std::string_view name, Value value) {
     break;
   }
   if (o->kind() == ObjectKind::Array) {
-    auto& el = o->elements;
     if (namesEqual(name, "length", caseSensitive())) {
-      double n = toNumber(value);
-      if (n >= 0 && n < 1e7) el.resize(static_cast<std::size_t>(n));
+      o->setArrayLength(toInt32(toNumber(value)));
       return;
     }
-    long long i = arrayIndex(name);
-    if (i >= 0 && i < 10'000'000) {
-      if (static_cast<std::size_t>(i) >= el.size()) el.resize(static_cast<std::size_t>(i) + 1);
-      el[static_cast<std::size_t>(i)] = std::move(value);
-      return;
-    }
+    storeProperty(o, name, std::move(value));
+    // A store at or past the end moves the length (with the player's 32-bit wrap-around).
+    if (auto i = storeIndex(name); i && *i >= o->arrayLength())
+      o->setArrayLength(static_cast<std::int32_t>(static_cast<std::uint32_t>(*i) + 1u));
+    return;
   }
+  storeProperty(o, name, std::move(value));
+}
+
+void Vm::storeProperty(Object* o, std::string_view name, Value value) {
   if (Property* own = o->findOwn(name)) {
     if (o->hiddenByVersion(*own)) {
       // A property this version cannot see is replaced by a new plain one.
@@ -366,13 +362,6 @@ void Vm::setMember(const Value& base, std::string_view name, Value value) {
 bool Vm::deleteMember(const Value& base, std::string_view name) {
   Object* o = base.object();
   if (!o) return false;
-  if (o->kind() == ObjectKind::Array) {
-    long long i = arrayIndex(name);
-    if (i >= 0 && static_cast<std::size_t>(i) < o->elements.size()) {
-      o->elements[static_cast<std::size_t>(i)] = Value();
-      return true;
-    }
-  }
   return o->removeOwn(name);
 }
 
@@ -385,17 +374,13 @@ std::vector<std::string> Vm::enumerate(Object* o) {
   };
   int guard = 0;
   for (Object* p = o; p && guard < 256; p = p->proto(), ++guard) {
-    if (p->kind() == ObjectKind::Array) {
-      for (std::size_t i = 0; i < p->elements.size(); ++i)
-        if (!p->elements[i].isUndefined()) add(std::to_string(i));
-    }
-    for (const auto& [name, flags] : p->ownNames()) {
-      if (flags & prop::kDontEnum) {
+    p->forEachOwn([&](const std::string& name, const Property& property) {
+      if (property.flags & prop::kDontEnum) {
         seen.insert(caseSensitive() ? name : foldName(name));  // hides inherited ones of that name
-        continue;
+        return;
       }
       add(name);
-    }
+    });
   }
   return out;
 }

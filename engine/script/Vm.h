@@ -130,6 +130,8 @@ class Vm {
   void setVariable(Frame& f, std::string_view name, Value value);
   Value resolvePath(Frame& f, std::string_view path, bool fromTarget = false);
   bool lookupMember(Object* o, std::string_view name, Value& out);
+  // The store part of setMember: setters, read-only and version-hidden properties.
+  void storeProperty(Object* o, std::string_view name, Value value);
   Value stageMember(Object* o, std::string_view name, bool& found);
   StageObject* resolveTarget(Frame& f, std::string_view path);
   StageObject* stageOf(const Value& v) const;

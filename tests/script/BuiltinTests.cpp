@@ -69,7 +69,7 @@ TEST(ArrayMethods, SortOptions) {
   // [10, 9, "b", "B", 1]
   const SortCase cases[] = {
       {0, "1,10,9,B,b"},
-      {16, "1,9,10,b,B"},
+      {16, "1,9,10,B,b"},  // numbers as numbers, the rest as text
       {1, "1,10,9,b,B"},
       {2, "b,B,9,10,1"},
       {8, "4,0,1,3,2"},
