@@ -494,17 +494,18 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
       }
 
       // ---- SWF 4: arithmetic, logic, strings ----
+      // Which operand converts first differs by action, as in the player.
       case 0x0A: { Value av = pop(), bv = pop(); double b = toNumber(bv), a = toNumber(av); push(b + a); break; }
-      case 0x0B: { Value av = pop(), bv = pop(); double b = toNumber(bv), a = toNumber(av); push(b - a); break; }
+      case 0x0B: { Value av = pop(), bv = pop(); double a = toNumber(av), b = toNumber(bv); push(b - a); break; }
       case 0x0C: { Value av = pop(), bv = pop(); double b = toNumber(bv), a = toNumber(av); push(b * a); break; }
       case 0x0D: {
         Value av = pop(), bv = pop();
-        double b = toNumber(bv), a = toNumber(av);
+        double a = toNumber(av), b = toNumber(bv);
         if (a == 0 && f.version < 5) push(Value("#ERROR#"));
         else push(b / a);
         break;
       }
-      case 0x0E: { Value av = pop(), bv = pop(); double b = toNumber(bv), a = toNumber(av); push(boolResult(b == a)); break; }
+      case 0x0E: { Value av = pop(), bv = pop(); double a = toNumber(av), b = toNumber(bv); push(boolResult(b == a)); break; }
       case 0x0F: { Value av = pop(), bv = pop(); double b = toNumber(bv), a = toNumber(av); push(boolResult(b < a)); break; }
       case 0x10: { bool a = toBool(pop()), b = toBool(pop()); push(boolResult(a && b)); break; }
       case 0x11: { bool a = toBool(pop()), b = toBool(pop()); push(boolResult(a || b)); break; }
@@ -872,9 +873,8 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         break;
       }
       case 0x47: {  // Add2
-        // Operands convert left to right: the deeper one first.
         Value av = pop(), bv = pop();
-        Value b = toPrimitive(bv), a = toPrimitive(av);
+        Value a = toPrimitive(av), b = toPrimitive(bv);  // the right operand first
         if (a.isString() || b.isString()) push(toString(b) + toString(a));
         else push(toNumber(b) + toNumber(a));
         break;
@@ -886,7 +886,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         if (op == 0x67) std::swap(a, b);
         // b < a
         if (a.isString() && b.isString()) {
-          push(toUtf16(b.string()) < toUtf16(a.string()));
+          push(textLess(b.string(), a.string()));
           break;
         }
         double x = toNumber(b), y = toNumber(a);

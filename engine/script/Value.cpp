@@ -218,6 +218,32 @@ bool namesEqual(std::string_view a, std::string_view b, bool caseSensitive) {
 
 std::u16string toUtf16(std::string_view s) { return swf::toUtf16(s); }
 
+namespace {
+std::u32string codePoints(std::string_view s) {
+  std::u16string units = swf::toUtf16(s);
+  std::u32string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+}  // namespace
+
+bool textLess(std::string_view a, std::string_view b) {
+  // Plain ASCII on both sides needs no decoding.
+  auto ascii = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  if (ascii(a) && ascii(b)) return a < b;
+  return codePoints(a) < codePoints(b);
+}
+
 std::string fromUtf16(std::u16string_view s) { return swf::fromUtf16(s); }
 
 }  // namespace plavex::script

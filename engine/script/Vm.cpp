@@ -61,7 +61,8 @@ void Vm::installBuiltins() {
   Object* functionProto = heap_.make(ObjectKind::Function, objectProto);
   functionProto->native = [](Vm&, const CallArgs&) { return Value(); };
   protos_["Function"] = functionProto;
-  global_ = heap_.make(ObjectKind::Plain, objectProto);
+  // _global inherits nothing: it has no valueOf or toString of its own to find.
+  global_ = heap_.make(ObjectKind::Plain, nullptr);
   for (const char* name : {"Array", "String", "Number", "Boolean", "Date", "Error", "MovieClip", "XMLNode", "XML"}) {
     protos_[name] = heap_.make(ObjectKind::Plain, objectProto);
   }
@@ -103,32 +104,18 @@ Object* Vm::newError(const std::string& message) {
 
 // ---- conversions ----
 
-Value Vm::toPrimitive(const Value& v, bool preferString) {
+Value Vm::toPrimitive(const Value& v) {
   Object* o = v.object();
   if (!o) return v;
-  if (o->kind() == ObjectKind::Date) preferString = true;
-  auto callMethod = [&](const char* name, Value& out) {
-    Value fn = getMember(v, name);
-    Object* f = fn.object();
-    if (!f || !f->isFunction() || aborted() || hasPendingThrow()) return false;
-    out = callValue(fn, v, {});
-    return !aborted() && !hasPendingThrow();
-  };
-  Value r;
-  if (!preferString) {
-    // valueOf alone: an object it returns stays an object (a number from it is NaN).
-    if (callMethod("valueOf", r)) return r;
-    return v;
-  }
-  if (o->kind() == ObjectKind::Stage && !o->find("toString")) {
-    // A clip that has left the stage reads as an empty path.
-    if (!o->stage || o->stage->removed()) return Value("");
-    return targetPath(o->stage);
-  }
-  if (callMethod("toString", r) && !r.isObject()) return r;
-  if (callMethod("valueOf", r) && !r.isObject()) return r;
-  if (o->isFunction()) return Value("[type Function]");
-  return Value("[type Object]");
+  // valueOf (toString for dates from SWF 6); when it is not a function the value is undefined,
+  // and when it gives an object the object itself stays.
+  const bool dateAsText = o->kind() == ObjectKind::Date && version_ >= 6;
+  Value fn = getMember(v, dateAsText ? "toString" : "valueOf");
+  Object* f = fn.object();
+  if (!f || !f->isFunction() || aborted() || hasPendingThrow()) return Value();
+  Value r = callValue(fn, v, {});
+  if (aborted() || hasPendingThrow()) return Value();
+  return r.isObject() ? v : r;
 }
 
 double Vm::toNumber(const Value& v) {
@@ -141,9 +128,20 @@ double Vm::toNumber(const Value& v) {
 
 std::string Vm::toString(const Value& v) {
   if (v.isString()) return v.string();
-  if (!v.isObject()) return primitiveToString(v, version_);
-  Value p = toPrimitive(v, true);
-  return p.isObject() ? std::string("[object Object]") : primitiveToString(p, version_);
+  Object* o = v.object();
+  if (!o) return primitiveToString(v, version_);
+  if (o->kind() == ObjectKind::Stage && !o->find("toString")) {
+    // A clip that has left the stage reads as an empty path.
+    if (!o->stage || o->stage->removed()) return std::string();
+    return targetPath(o->stage);
+  }
+  // toString alone: anything but a string from it reads as the object's type.
+  Value fn = getMember(v, "toString");
+  if (Object* f = fn.object(); f && f->isFunction() && !aborted() && !hasPendingThrow()) {
+    Value r = callValue(fn, v, {});
+    if (r.isString()) return r.string();
+  }
+  return o->isFunction() ? "[type Function]" : "[type Object]";
 }
 
 std::string Vm::typeOf(const Value& v) const {
@@ -170,21 +168,26 @@ bool Vm::equalsStrict(const Value& a, const Value& b) {
 }
 
 bool Vm::equalsLoose(const Value& a, const Value& b) {
-  if (a.type() == b.type()) return equalsStrict(a, b);
+  // From SWF 6 two objects are equal only when they are the same object; before, and
+  // against a primitive, objects compare by their primitives, the right one converted first.
+  if (version_ >= 6 && a.isObject() && b.isObject()) return a.object() == b.object();
+  Value pb = b.isObject() ? toPrimitive(b) : b;
+  Value pa = a.isObject() ? toPrimitive(a) : a;
+  return equalsPrimitive(pa, pb);
+}
+
+bool Vm::equalsPrimitive(const Value& a, const Value& b) const {
+  if (a.type() == b.type()) {
+    // NaN equals NaN when both sides are numbers.
+    if (a.isNumber()) return a.number() == b.number() || (std::isnan(a.number()) && std::isnan(b.number()));
+    return a == b;
+  }
   if (a.isNullish() && b.isNullish()) return true;
   if (a.isNullish() || b.isNullish()) return false;
   if (a.isNumber() && b.isString()) return a.number() == stringToNumber(b.string(), version_);
   if (a.isString() && b.isNumber()) return stringToNumber(a.string(), version_) == b.number();
-  if (a.isBoolean()) return equalsLoose(Value(a.boolean() ? 1.0 : 0.0), b);
-  if (b.isBoolean()) return equalsLoose(a, Value(b.boolean() ? 1.0 : 0.0));
-  if (a.isObject() && !b.isObject()) {
-    Value p = toPrimitive(a);
-    return !p.isObject() && equalsLoose(p, b);
-  }
-  if (b.isObject() && !a.isObject()) {
-    Value p = toPrimitive(b);
-    return !p.isObject() && equalsLoose(a, p);
-  }
+  if (a.isBoolean()) return equalsPrimitive(Value(a.boolean() ? 1.0 : 0.0), b);
+  if (b.isBoolean()) return equalsPrimitive(a, Value(b.boolean() ? 1.0 : 0.0));
   return false;
 }
 
@@ -294,7 +297,7 @@ void Vm::setMember(const Value& base, std::string_view name, Value value) {
   if (!o || name.empty()) return;  // the player makes no property without a name
   if (name == "__proto__") {
     if (value.isObject()) o->setProto(value.object());
-    else if (value.isNull()) o->setProto(nullptr);
+    else if (value.isNullish()) o->setProto(nullptr);
     return;
   }
   if (o->kind() == ObjectKind::Stage && o->stage) {

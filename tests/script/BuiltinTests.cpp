@@ -60,6 +60,82 @@ TEST(ArrayMethods, ChangeAndJoin) {
   EXPECT_EQ(runActions(7, a).lines, (Lines{"4", "1-2-3-4", "4,3,2,1", "3,2", "3,2", "4,x,1", "4,x,1,5,3,y"}));
 }
 
+// Traces the names for…in gives for the variable `var`, comma-separated, in its order.
+Asm& traceKeys(Asm& a, const std::string& var) {
+  static int serial = 0;
+  const std::string loop = "keys" + std::to_string(++serial), done = loop + "done";
+  a.push({"k", 0}).op(0x42).setVar();
+  a.push({var}).getVar().op(0x55);
+  a.label(loop).storeRegister(0).push({NullV{}}).op(0x49).ifTrue(done);
+  a.push({Reg{0}, 1, "k"}).getVar().push({"push"}).callMethod().pop().jump(loop);
+  return a.label(done).traceVar("k");
+}
+
+TEST(ArrayObjects, ElementsArePropertiesInCreationOrder) {
+  Asm a;
+  a.push({"a", 0}).op(0x42).setVar();
+  a.push({"a"}).getVar().push({1, "x"}).setMember();
+  a.push({"a"}).getVar().push({"foo", 1}).setMember();
+  a.push({"a"}).getVar().push({0, "y"}).setMember();
+  a.push({"a"}).getVar().push({"length"}).getMember().trace();  // 2
+  traceKeys(a, "a");                                            // newest first: 0,foo,1
+  a.push({"a"}).getVar().push({"length", 1}).setMember();       // drops a[1]
+  a.traceVar("a");
+  traceKeys(a, "a");
+  // A store at 2^31 - 1 wraps the 32-bit length and drops every element below the old one.
+  a.push({"a"}).getVar().push({2147483647, "z"}).setMember();
+  a.push({"a"}).getVar().push({"length"}).getMember().trace();
+  traceKeys(a, "a");
+  EXPECT_EQ(runActions(7, a).lines, (Lines{"2", "0,foo,1", "y", "0,foo", "-2147483648", "2147483647,foo"}));
+}
+
+TEST(ArrayObjects, HolesReadThroughThePrototype) {
+  Asm a;
+  a.push({"Array"}).getVar().push({"prototype"}).getMember().push({1, "p"}).setMember();
+  a.push({"b", 3, 1, "Array"}).op(0x40).setVar();
+  a.push({"b"}).getVar().push({1}).getMember().trace();                          // p
+  a.push({1, 1, "b"}).getVar().push({"hasOwnProperty"}).callMethod().trace();    // false
+  a.traceVar("b");  // join reads the array's own elements only
+  EXPECT_EQ(runActions(7, a).lines, (Lines{"p", "false", "undefined,undefined,undefined"}));
+}
+
+TEST(ArrayObjects, ShiftAndUnshiftRebuildTheIndexedProperties) {
+  // With DontDelete on one index that property stays where it was made; the others are
+  // made anew in the order the player makes them.
+  struct Case {
+    const char* method;
+    const char* index;
+    const char* values;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"shift", "1", "2,3", "0,1"},
+      {"shift", "2", "2,3", "1,0,2"},
+      {"unshift", "0", "42,43,44,1,2,3", "2,1,3,4,5,0"},
+      {"unshift", "1", "42,43,44,1,2,3", "2,0,3,4,5,1"},
+  };
+  for (const auto& c : cases) {
+    Asm a;
+    a.push({"a", 3, 2, 1, 3}).op(0x42).setVar();
+    a.push({2, c.index, "a"}).getVar().push({3, "ASSetPropFlags"}).callFunction().pop();
+    if (std::string(c.method) == "shift") a.push({0, "a"}).getVar().push({"shift"}).callMethod().pop();
+    else a.push({44, 43, 42, 3, "a"}).getVar().push({"unshift"}).callMethod().pop();
+    a.traceVar("a");
+    traceKeys(a, "a");
+    EXPECT_EQ(runActions(7, a).lines, (Lines{c.values, c.keys})) << c.method << " " << c.index;
+  }
+}
+
+TEST(ArrayObjects, SpliceWithoutAStartOrWithABadCountChangesNothing) {
+  Asm a;
+  a.push({"a", 3, 2, 1, 3}).op(0x42).setVar();
+  method(a, "a", "splice", {}, 0);           // undefined
+  method(a, "a", "splice", {-2, 1}, 2);      // undefined
+  method(a, "a", "splice", {0, -9}, 2);      // clamped start: nothing removed
+  a.traceVar("a");
+  EXPECT_EQ(runActions(7, a).lines, (Lines{"undefined", "undefined", "", "1,2,3"}));
+}
+
 struct SortCase {
   int options;
   const char* expected;

@@ -79,16 +79,63 @@ TEST(Operators, NotAndLogicFollowTheVersion) {
   EXPECT_EQ(runActions(7, code).lines, (Lines{"true", "false"}));
 }
 
-TEST(Operators, ConvertTheLeftOperandFirst) {
-  // o1.valueOf and o2.valueOf trace their names; o1 < o2, o1 - o2 and o1 + o2 convert o1 first.
-  Asm one, two;
-  one.push({"o1"}).trace().push({1}).ret();
-  two.push({"o2"}).trace().push({2}).ret();
+TEST(Operators, ConvertOperandsInThePlayersOrder) {
+  // o1.valueOf and o2.valueOf trace their names; each action works on o1 (left) and o2 (right).
+  struct Case {
+    std::uint8_t action;
+    bool leftFirst;
+  };
+  const Case cases[] = {
+      {0x0A, true},   // Add
+      {0x0B, false},  // Subtract
+      {0x0C, true},   // Multiply
+      {0x0D, false},  // Divide
+      {0x0E, false},  // Equals
+      {0x0F, true},   // Less
+      {0x47, false},  // Add2
+      {0x48, true},   // Less2
+  };
+  for (const auto& c : cases) {
+    Asm one, two;
+    one.push({"o1"}).trace().push({1}).ret();
+    two.push({"o2"}).trace().push({2}).ret();
+    Asm code;
+    code.push({"o1", "valueOf"}).defineFunction("", {}, one).push({1}).op(0x43).setVar();
+    code.push({"o2", "valueOf"}).defineFunction("", {}, two).push({1}).op(0x43).setVar();
+    code.push({"o1"}).getVar().push({"o2"}).getVar().op(c.action).pop();
+    EXPECT_EQ(runActions(7, code).lines, c.leftFirst ? (Lines{"o1", "o2"}) : (Lines{"o2", "o1"}))
+        << "action " << int(c.action);
+  }
+}
+
+TEST(Conversions, ObjectsToTextAndPrimitives) {
+  // toString that gives no string reads as "[type Object]"; valueOf that is no function
+  // gives undefined; a valueOf that gives an object leaves the object (then toString).
+  Asm num;
+  num.push({7}).ret();
+  Asm text;
+  text.push({"T"}).ret();
   Asm code;
-  code.push({"o1", "valueOf"}).defineFunction("", {}, one).push({1}).op(0x43).setVar();
-  code.push({"o2", "valueOf"}).defineFunction("", {}, two).push({1}).op(0x43).setVar();
-  for (std::uint8_t action : {0x48, 0x0B, 0x47}) code.push({"o1"}).getVar().push({"o2"}).getVar().op(action).pop();
-  EXPECT_EQ(runActions(7, code).lines, (Lines{"o1", "o2", "o1", "o2", "o1", "o2"}));
+  code.push({"o", "toString"}).defineFunction("", {}, num).push({1}).op(0x43).setVar();
+  code.push({"o"}).getVar().trace();
+  code.push({"p", "valueOf", Undef{}, "toString"}).defineFunction("", {}, text).push({2}).op(0x43).setVar();
+  code.push({"x"}).push({"p"}).getVar().add2().trace();
+  code.push({"q", "toString"}).defineFunction("", {}, text).push({1}).op(0x43).setVar();
+  code.push({"x"}).push({"q"}).getVar().add2().trace();
+  EXPECT_EQ(runActions(7, code).lines, (Lines{"[type Object]", "xundefined", "xT"}));
+}
+
+TEST(Operators, EqualityOfObjectsByVersion) {
+  // Two Number objects of 1: equal by value in SWF 5, by identity from SWF 6. NaN equals
+  // NaN; an object whose valueOf is no function reads as undefined.
+  Asm code;
+  code.push({"a", 1, 1, "Number"}).op(0x40).setVar().push({"b", 1, 1, "Number"}).op(0x40).setVar();
+  code.push({"a"}).getVar().push({"b"}).getVar().op(0x49).trace();
+  code.push({0.0}).push({0.0}).op(0x0D).push({0.0}).push({0.0}).op(0x0D).op(0x49).trace();
+  code.push({"o", 0}).op(0x43).setVar().push({"o"}).getVar().push({"valueOf", 5}).setMember();
+  code.push({"o"}).getVar().push({Undef{}}).op(0x49).trace();
+  EXPECT_EQ(runActions(5, code).lines, (Lines{"true", "true", "true"}));
+  EXPECT_EQ(runActions(7, code).lines, (Lines{"false", "true", "true"}));
 }
 
 TEST(Interpreter, TraceWritesUndefinedInEveryVersion) {
