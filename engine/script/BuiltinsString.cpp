@@ -16,6 +16,9 @@ std::u16string thisText(Vm& vm, const CallArgs& a) {
 
 Value text(const std::u16string& s) { return Value(fromUtf16(s)); }
 
+// Positions and counts are 32-bit integers to the player (4294967297 is 1).
+double intArg(Vm& vm, const Value& v) { return static_cast<double>(toInt32(vm.toNumber(v))); }
+
 std::u16string upper(std::u16string s, bool toUpper) {
   for (auto& c : s) {
     if (toUpper && c >= 'a' && c <= 'z') c = static_cast<char16_t>(c - 32);
@@ -44,7 +47,8 @@ void installString(Vm& vm, Object* g) {
     std::u16string s;
     for (const Value& v : a.args) {
       auto c = static_cast<char16_t>(toUint32(vm.toNumber(v)) & 0xFFFF);
-      if (c) s.push_back(c);
+      if (c == 0) break;  // the text ends at a zero
+      s.push_back(c);
     }
     return text(s);
   });
@@ -53,28 +57,30 @@ void installString(Vm& vm, Object* g) {
   vm.defineMethod(proto, "valueOf", valueOf);
   vm.defineMethod(proto, "charAt", [](Vm& vm, const CallArgs& a) -> Value {
     std::u16string s = thisText(vm, a);
-    double i = toInteger(vm.toNumber(a[0]));
+    double i = intArg(vm, a[0]);
     if (i < 0 || i >= static_cast<double>(s.size())) return Value("");
     return text(s.substr(static_cast<std::size_t>(i), 1));
   });
   vm.defineMethod(proto, "charCodeAt", [](Vm& vm, const CallArgs& a) -> Value {
     std::u16string s = thisText(vm, a);
-    double i = toInteger(vm.toNumber(a[0]));
+    double i = intArg(vm, a[0]);
     if (i < 0 || i >= static_cast<double>(s.size())) return std::nan("");
     return static_cast<double>(s[static_cast<std::size_t>(i)]);
   });
   vm.defineMethod(proto, "indexOf", [](Vm& vm, const CallArgs& a) -> Value {
+    if (a.size() == 0) return Value();
     std::u16string s = thisText(vm, a), needle = toUtf16(vm.toString(a[0]));
-    double from = a.size() > 1 ? std::max(toInteger(vm.toNumber(a[1])), 0.0) : 0.0;
+    double from = a.size() > 1 ? std::max(intArg(vm, a[1]), 0.0) : 0.0;
     if (from > static_cast<double>(s.size())) return -1.0;
     auto pos = s.find(needle, static_cast<std::size_t>(from));
     return pos == std::u16string::npos ? -1.0 : static_cast<double>(pos);
   });
   vm.defineMethod(proto, "lastIndexOf", [](Vm& vm, const CallArgs& a) -> Value {
+    if (a.size() == 0) return Value();
     std::u16string s = thisText(vm, a), needle = toUtf16(vm.toString(a[0]));
     std::size_t from = std::u16string::npos;
     if (a.size() > 1) {
-      double d = toInteger(vm.toNumber(a[1]));
+      double d = intArg(vm, a[1]);
       if (d < 0) return -1.0;
       from = static_cast<std::size_t>(std::min(d, 1e9));
     }
@@ -82,30 +88,36 @@ void installString(Vm& vm, Object* g) {
     return pos == std::u16string::npos ? -1.0 : static_cast<double>(pos);
   });
   vm.defineMethod(proto, "substr", [](Vm& vm, const CallArgs& a) -> Value {
+    if (a.size() == 0) return Value();
     std::u16string s = thisText(vm, a);
     double size = static_cast<double>(s.size());
-    double start = toInteger(vm.toNumber(a[0]));
+    double start = intArg(vm, a[0]);
     if (start < 0) start = std::max(size + start, 0.0);
     start = std::min(start, size);
-    double len = a[1].isUndefined() ? size - start : toInteger(vm.toNumber(a[1]));
-    if (len < 0) len = 0;
+    double len = a[1].isUndefined() ? size - start : intArg(vm, a[1]);
+    // A negative count counts from the end, and gives nothing once that reaches the end.
+    if (len < 0) {
+      len += size;
+      if (len < 0 || start + len >= size) len = 0;
+    }
     len = std::min(len, size - start);
     return text(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(len)));
   });
   vm.defineMethod(proto, "substring", [](Vm& vm, const CallArgs& a) -> Value {
     std::u16string s = thisText(vm, a);
     double size = static_cast<double>(s.size());
-    double start = std::clamp(toInteger(vm.toNumber(a[0])), 0.0, size);
-    double end = a[1].isUndefined() ? size : std::clamp(toInteger(vm.toNumber(a[1])), 0.0, size);
+    double start = std::clamp(intArg(vm, a[0]), 0.0, size);
+    double end = a[1].isUndefined() ? size : std::clamp(intArg(vm, a[1]), 0.0, size);
     if (end < start) std::swap(start, end);
     return text(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
   });
   vm.defineMethod(proto, "slice", [](Vm& vm, const CallArgs& a) -> Value {
+    if (a.size() == 0) return Value();
     std::u16string s = thisText(vm, a);
     double size = static_cast<double>(s.size());
     auto rel = [&](const Value& v, double fallback) {
       if (v.isUndefined()) return fallback;
-      double d = toInteger(vm.toNumber(v));
+      double d = intArg(vm, v);
       return std::clamp(d < 0 ? size + d : d, 0.0, size);
     };
     double start = rel(a[0], 0), end = rel(a[1], size);

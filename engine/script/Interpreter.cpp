@@ -886,15 +886,15 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         if (op == 0x67) std::swap(a, b);
         // b < a
         if (a.isString() && b.isString()) {
-          push(textLess(b.string(), a.string()));
+          push(boolResult(textLess(b.string(), a.string())));
           break;
         }
         double x = toNumber(b), y = toNumber(a);
         if (std::isnan(x) || std::isnan(y)) push(Value());
-        else push(x < y);
+        else push(boolResult(x < y));
         break;
       }
-      case 0x49: { Value a = pop(), b = pop(); push(equalsLoose(b, a)); break; }
+      case 0x49: { Value a = pop(), b = pop(); push(boolResult(equalsLoose(b, a))); break; }
       case 0x4A: push(popNumber()); break;
       case 0x4B: push(popString()); break;
       case 0x4C: push(st.size() > f.stackBase ? st.back() : Value()); break;
@@ -981,7 +981,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         fc->body.assign(code.begin() + f.pc, code.begin() + bodyEnd);
         f.pc = bodyEnd;
         fc->constants = f.constants;
-        fc->swfVersion = f.version;
+        fc->swfVersion = std::max(f.version, 5);  // function bodies follow SWF 5 rules even in SWF 4 movies
         Object* fn = heap_.make(ObjectKind::Function, protoOf("Function"));
         fn->scope = f.scope;
         Object* proto = newObject();

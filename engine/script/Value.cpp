@@ -114,21 +114,21 @@ double stringToNumber(std::string_view s, int swfVersion) {
     negative = body[0] == '-';
     body.remove_prefix(1);
   }
-  if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
-    double v = 0;
-    for (char c : body.substr(2)) {
+  // Hexadecimal and octal read as 32-bit integers (wrapping), the sign applied after.
+  auto integer = [&](std::string_view digits, std::uint32_t base) -> double {
+    std::uint32_t v = 0;
+    for (char c : digits) {
       int d = hexDigit(c);
-      if (d < 0) return fail;
-      v = v * 16 + d;
+      if (d < 0 || static_cast<std::uint32_t>(d) >= base) return fail;
+      v = v * base + static_cast<std::uint32_t>(d);
     }
-    return negative ? -v : v;
-  }
-  // A leading zero followed by octal digits only is octal ("010" is 8).
-  if (body.size() > 1 && body[0] == '0' && body.find_first_not_of("01234567") == std::string_view::npos) {
-    double v = 0;
-    for (char c : body) v = v * 8 + (c - '0');
-    return negative ? -v : v;
-  }
+    double n = static_cast<double>(static_cast<std::int32_t>(v));
+    return negative ? -n : n;
+  };
+  if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) return integer(body.substr(2), 16);
+  // A leading zero followed by octal digits only is octal ("010" is 8), unless white space led.
+  if (i == 0 && body.size() > 1 && body[0] == '0' && body.find_first_not_of("01234567") == std::string_view::npos)
+    return integer(body, 8);
   if (!isDecimal(body)) return fail;
   std::string text(rest);
   return std::strtod(text.c_str(), nullptr);
@@ -234,6 +234,21 @@ std::u32string codePoints(std::string_view s) {
   return out;
 }
 }  // namespace
+
+std::string withoutLoneSurrogates(const std::string& s) {
+  // Surrogates are written with a 0xED lead byte; most text has none.
+  if (s.find('\xED') == std::string::npos) return s;
+  std::u16string units = swf::toUtf16(s);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char16_t c = units[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      units[i] = 0xFFFD;
+    }
+  }
+  return swf::fromUtf16(units);
+}
 
 bool textLess(std::string_view a, std::string_view b) {
   // Plain ASCII on both sides needs no decoding.

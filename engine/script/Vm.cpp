@@ -492,7 +492,9 @@ bool Vm::checkClock() {
   return false;
 }
 
-void Vm::trace(const std::string& line) {
+void Vm::trace(const std::string& text) {
+  // A surrogate without its partner (a string cut inside a pair) is written as U+FFFD.
+  const std::string line = withoutLoneSurrogates(text);
   if (host_) host_->trace(line);
   if (traceSink_) traceSink_(line);
 }

@@ -136,6 +136,19 @@ TEST(ArrayObjects, SpliceWithoutAStartOrWithABadCountChangesNothing) {
   EXPECT_EQ(runActions(7, a).lines, (Lines{"undefined", "undefined", "", "1,2,3"}));
 }
 
+TEST(StringMethods, ThirtyTwoBitPositionsAndNegativeCounts) {
+  Asm a;
+  a.push({"s", "hello world"}).setVar();
+  method(a, "s", "substr", {-1, 0}, 2);          // hello worl
+  method(a, "s", "substr", {-3, 3}, 2);          // a count back to the end gives nothing
+  method(a, "s", "substr", {-5, 4}, 2);          // o worl
+  method(a, "s", "charAt", {4294967297.0}, 1);   // index 1
+  method(a, "s", "indexOf", {}, 0);              // undefined
+  method(a, "s", "slice", {4294967298.0, 4294967296.0}, 2);  // he
+  a.push({82, 0, 80, 3, "String"}).getVar().push({"fromCharCode"}).callMethod().trace();  // ends at the zero
+  EXPECT_EQ(runActions(7, a).lines, (Lines{"hello worl", "", "o worl", "e", "undefined", "he", "P"}));
+}
+
 struct SortCase {
   int options;
   const char* expected;
