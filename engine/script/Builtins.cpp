@@ -391,6 +391,7 @@ void installGlobals(Vm& vm, Object* g) {
         return vm.addTimer(a[0], Value(), {}, vm.toNumber(a[1]), std::move(rest), once);
       }
       if (a[0].isObject() && a.size() >= 3) {
+        if (a[2].isUndefined()) return Value();
         std::vector<Value> rest(a.args.begin() + 3, a.args.end());
         return vm.addTimer(Value(), a[0], vm.toString(a[1]), vm.toNumber(a[2]), std::move(rest), once);
       }

@@ -74,6 +74,8 @@ RunResult Vm::run(std::span<const std::uint8_t> code, Object* target) {
   } else if (s == Status::Throw) {
     out.outcome = RunOutcome::Thrown;
     out.message = "Uncaught exception: " + primitiveToString(result.isObject() ? Value("[object]") : result, version_);
+    // The player reports an exception no script caught in its output.
+    if (topLevel) trace("Warning: Uncaught exception, " + (result.isObject() ? std::string("[object]") : toString(result)));
   }
   if (topLevel) {
     abort_.reset();
@@ -126,18 +128,21 @@ Vm::Status Vm::callCode(Object* fn, const Value& thisValue, std::span<const Valu
       ++reg;
     };
     std::uint16_t flags = code.flags;
-    if (flags & kPreloadThis) preload(thisValue);
+    // A suppressed `this` or `super` leaves its register empty even when asked to preload it.
+    if (flags & kPreloadThis) preload((flags & kSuppressThis) ? Value() : thisValue);
     if (flags & kPreloadArguments) preload(makeArguments());
     else if (!(flags & kSuppressArguments)) activation->setOwn("arguments", makeArguments(), prop::kDontEnum);
-    if (flags & kPreloadSuper) preload(makeSuper(thisValue, calledThrough));
+    if (flags & kPreloadSuper) preload((flags & kSuppressSuper) ? Value() : Value(makeSuper(thisValue, calledThrough)));
     else if (!(flags & kSuppressSuper)) f.superObject = makeSuper(thisValue, calledThrough);
     if (flags & kPreloadRoot) preload(host_ ? Value(scriptObject(host_->rootOf(f.target ? f.target->stage : nullptr))) : Value());
+    // _global comes before _parent in the registers, as in the player.
+    if (flags & kPreloadGlobal) preload(global_);
     if (flags & kPreloadParent) {
       StageObject* t = f.target ? f.target->stage : nullptr;
       preload(t && t->parent() ? Value(scriptObject(t->parent())) : Value());
     }
-    if (flags & kPreloadGlobal) preload(global_);
-    if (flags & kSuppressThis) f.thisValue = Value();
+    // Without `this` in the activation the name reads as the timeline.
+    if (flags & (kSuppressThis | kPreloadThis)) f.thisValue = f.baseTarget ? Value(f.baseTarget) : Value();
     for (std::size_t i = 0; i < code.params.size(); ++i) {
       Value v = i < args.size() ? args[i] : Value();
       if (code.params[i].reg != 0 && code.params[i].reg < f.registers.size()) f.registers[code.params[i].reg] = v;

@@ -223,6 +223,36 @@ TEST(Functions, DefineFunction2PreloadsRegisters) {
   EXPECT_EQ(runActions(7, code).lines, (Lines{"T", "2", "B"}));
 }
 
+TEST(Functions, SuppressedOrPreloadedThisReadsAsTheTimeline) {
+  // Flags: preload this (1), suppress this (2), preload arguments (4), suppress arguments (8).
+  // A suppressed `this` leaves its register empty even when also preloaded; the name
+  // `this` then reads as the timeline, and `arguments` is not in the activation.
+  struct Case {
+    std::uint16_t flags;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {0x00, {"T", "1", "undefined", "undefined"}},
+      {0x02 | 0x08, {"L", "undefined", "undefined", "undefined"}},
+      {0x01 | 0x04, {"L", "undefined", "T", "1"}},
+      {0x0F, {"L", "undefined", "undefined", "1"}},
+  };
+  for (const auto& c : cases) {
+    Asm body;
+    body.push({"this"}).getVar().push({"tag"}).getMember().trace();
+    body.push({"arguments"}).getVar().push({"length"}).getMember().trace();
+    body.push({Reg{1}, "tag"}).getMember().trace();
+    body.push({Reg{2}, "length"}).getMember().trace();
+    Asm code;
+    code.push({"_global"}).getVar().push({"tag", "L"}).setMember();  // without a stage the timeline is _global
+    code.defineFunction2("", 3, c.flags, {}, body).storeRegister(1).pop();
+    code.push({"o", "tag", "T", 1}).op(0x43).setVar();
+    code.push({"o"}).getVar().push({"m", Reg{1}}).setMember();
+    code.push({"x", 1, "o"}).getVar().push({"m"}).callMethod().pop();
+    EXPECT_EQ(runActions(7, code).lines, c.expected) << c.flags;
+  }
+}
+
 TEST(Functions, ClosuresSeeTheirDefiningScope) {
   // function outer() { var x = "inner"; return function () { return x; }; } trace(outer()())
   Asm inner;
@@ -346,7 +376,8 @@ TEST(Exceptions, UncaughtThrowStopsOnlyThatScript) {
   code.push({"x"}).op(0x2A).push({"not reached"}).trace();
   auto r = runActions(7, code);
   EXPECT_EQ(r.result.outcome, RunOutcome::Thrown);
-  EXPECT_TRUE(r.lines.empty());
+  // The player writes a warning to its output; nothing after the throw runs.
+  EXPECT_EQ(r.lines, (Lines{"Warning: Uncaught exception, x"}));
 }
 
 TEST(Blocks, WithAddsTheObjectToTheScope) {
