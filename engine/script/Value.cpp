@@ -63,14 +63,18 @@ std::string numberToString(double n) {
 
 std::string numberToRadixString(double n, int radix) {
   if (radix == 10 || radix < 2 || radix > 36) return numberToString(n);
-  if (!std::isfinite(n)) return numberToString(n);
-  // The player writes the 32-bit integer part in the radix.
-  std::int32_t i = toInt32(n);
-  bool negative = i < 0;
-  std::uint64_t u = negative ? -static_cast<std::int64_t>(i) : i;
+  // The player truncates to a 32-bit integer the way the processor does: NaN and values
+  // out of range become -2^31, whose digits come out of signed remainders ("-/000…" in
+  // radix 2), as they do in the player.
+  std::int32_t i = std::isfinite(n) && n > -2147483649.0 && n < 2147483648.0 ? static_cast<std::int32_t>(n)
+                                                                             : std::numeric_limits<std::int32_t>::min();
+  const bool negative = i < 0;
+  std::int64_t u = i;
+  if (negative) u = -u;
+  if (u > std::numeric_limits<std::int32_t>::max()) u = std::numeric_limits<std::int32_t>::min();  // -(-2^31) stays
   std::string out;
   do {
-    int d = static_cast<int>(u % radix);
+    auto d = static_cast<int>(u % radix);
     out.insert(out.begin(), static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10));
     u /= radix;
   } while (u != 0);

@@ -37,6 +37,10 @@ TEST(NumberToString, RadixWritesTheIntegerPart) {
   EXPECT_EQ(numberToRadixString(5, 2), "101");
   EXPECT_EQ(numberToRadixString(35, 36), "z");
   EXPECT_EQ(numberToRadixString(1.5, 10), "1.5");
+  EXPECT_EQ(numberToRadixString(-123.1, 16), "-7b");
+  // NaN truncates to -2^31; its digits come from signed remainders, as in the player.
+  EXPECT_EQ(numberToRadixString(std::nan(""), 2), "-/" + std::string(31, '0'));
+  EXPECT_EQ(numberToRadixString(std::nan(""), 8), "-.0000000000");
 }
 
 struct TextNumber {
