@@ -107,7 +107,7 @@ Value setPropFlags(Vm& vm, const CallArgs& a) {
   if (a[1].isNull()) {
     for (auto& [name, flags] : o->ownNames()) names.push_back(name);
   } else if (Object* list = a[1].object(); list && list->kind() == ObjectKind::Array) {
-    for (const Value& v : list->elements) names.push_back(vm.toString(v));
+    for (const Value& v : list->elementValues()) names.push_back(vm.toString(v));
   } else {
     std::string text = vm.toString(a[1]);
     std::size_t start = 0;
@@ -150,11 +150,6 @@ void installObject(Vm& vm, Object* g) {
     if (!o || a.size() == 0) return false;
     std::string name = vm.toString(a[0]);
     if (name == "__proto__") return o->proto() != nullptr;
-    if (o->kind() == ObjectKind::Array) {
-      char* end = nullptr;
-      unsigned long i = std::strtoul(name.c_str(), &end, 10);
-      if (!name.empty() && *end == 0 && i < o->elements.size()) return true;
-    }
     return o->findOwn(name) != nullptr;
   });
   vm.defineMethod(proto, "isPropertyEnumerable", [](Vm& vm, const CallArgs& a) -> Value {
@@ -232,7 +227,7 @@ void installFunction(Vm& vm, Object* g) {
   vm.defineMethod(proto, "apply", [](Vm& vm, const CallArgs& a) -> Value {
     std::vector<Value> args;
     if (Object* list = a[1].object()) {
-      if (list->kind() == ObjectKind::Array) args = list->elements;
+      if (list->kind() == ObjectKind::Array) args = list->elementValues();
     }
     return vm.callValue(a.thisValue, a[0], args);
   });
@@ -287,6 +282,16 @@ void installBooleanNumber(Vm& vm, Object* g) {
   g->setOwn("Infinity", std::numeric_limits<double>::infinity(), prop::kDontEnum);
 }
 
+// The Math functions convert their first two arguments, in order, whatever they use.
+std::vector<double> numberArgs(Vm& vm, const CallArgs& a) {
+  std::vector<double> out;
+  for (const Value& v : a.args.first(std::min<std::size_t>(a.size(), 2))) {
+    out.push_back(vm.toNumber(v));
+    if (vm.aborted() || vm.hasPendingThrow()) break;
+  }
+  return out;
+}
+
 void installMath(Vm& vm, Object* g) {
   Object* math = vm.newObject();
   g->setOwn("Math", math, prop::kDontEnum);
@@ -301,7 +306,8 @@ void installMath(Vm& vm, Object* g) {
   math->setOwn("SQRT2", M_SQRT2, constant);
   auto unary = [&](const char* name, double (*fn)(double)) {
     vm.defineMethod(math, name, [fn](Vm& vm, const CallArgs& a) -> Value {
-      return a.size() ? fn(vm.toNumber(a[0])) : kNaN;
+      std::vector<double> n = numberArgs(vm, a);
+      return n.empty() ? kNaN : fn(n[0]);
     });
   };
   unary("abs", [](double x) { return std::fabs(x); });
@@ -318,27 +324,32 @@ void installMath(Vm& vm, Object* g) {
   unary("sqrt", [](double x) { return std::sqrt(x); });
   unary("tan", [](double x) { return std::tan(x); });
   vm.defineMethod(math, "atan2", [](Vm& vm, const CallArgs& a) -> Value {
-    return std::atan2(vm.toNumber(a[0]), vm.toNumber(a[1]));
+    std::vector<double> n = numberArgs(vm, a);
+    n.resize(2, kNaN);
+    return std::atan2(n[0], n[1]);
   });
   vm.defineMethod(math, "pow", [](Vm& vm, const CallArgs& a) -> Value {
-    return std::pow(vm.toNumber(a[0]), vm.toNumber(a[1]));
+    std::vector<double> n = numberArgs(vm, a);
+    n.resize(2, kNaN);
+    return std::pow(n[0], n[1]);
   });
   auto minmax = [&](const char* name, bool isMax) {
     vm.defineMethod(math, name, [isMax](Vm& vm, const CallArgs& a) -> Value {
-      if (a.size() == 0) return isMax ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-      if (a.size() == 1) return kNaN;  // the player compares the first two arguments
-      double r = vm.toNumber(a[0]);
-      for (std::size_t i = 1; i < a.size(); ++i) {
-        double v = vm.toNumber(a[i]);
-        if (std::isnan(v) || std::isnan(r)) r = kNaN;
-        else r = isMax ? std::max(r, v) : std::min(r, v);
+      std::vector<double> n = numberArgs(vm, a);
+      if (n.empty()) return isMax ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+      if (n.size() == 1) return kNaN;  // the player compares the first two arguments
+      double r = n[0];
+      for (std::size_t i = 1; i < n.size(); ++i) {
+        if (std::isnan(n[i]) || std::isnan(r)) r = kNaN;
+        else r = isMax ? std::max(r, n[i]) : std::min(r, n[i]);
       }
       return r;
     });
   };
   minmax("max", true);
   minmax("min", false);
-  vm.defineMethod(math, "random", [](Vm&, const CallArgs&) -> Value {
+  vm.defineMethod(math, "random", [](Vm& vm, const CallArgs& a) -> Value {
+    numberArgs(vm, a);
     thread_local std::mt19937_64 engine{std::random_device{}()};
     return std::uniform_real_distribution<double>(0, 1)(engine);
   });
@@ -380,6 +391,7 @@ void installGlobals(Vm& vm, Object* g) {
         return vm.addTimer(a[0], Value(), {}, vm.toNumber(a[1]), std::move(rest), once);
       }
       if (a[0].isObject() && a.size() >= 3) {
+        if (a[2].isUndefined()) return Value();
         std::vector<Value> rest(a.args.begin() + 3, a.args.end());
         return vm.addTimer(Value(), a[0], vm.toString(a[1]), vm.toNumber(a[2]), std::move(rest), once);
       }

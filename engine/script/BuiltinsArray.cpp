@@ -1,4 +1,7 @@
-// Array and String.
+// Array. The methods work on any object the way the player's do: elements are the own
+// properties named by their index, the length comes from the array (or from a `length`
+// property on other objects), and the moves are deletes and stores in the player's order,
+// so holes, property flags and the enumeration order come out as in the player.
 #include <algorithm>
 #include <cmath>
 
@@ -11,28 +14,58 @@ namespace {
 // Array.sort / sortOn options.
 constexpr int kCaseInsensitive = 1, kDescending = 2, kUniqueSort = 4, kReturnIndexedArray = 8, kNumeric = 16;
 
-Object* thisArray(const CallArgs& a) {
-  Object* o = a.thisValue.object();
-  return o && o->kind() == ObjectKind::Array ? o : nullptr;
-}
+// The array a method works on: `this`, seen through its length and indexed properties.
+class ArrayView {
+ public:
+  ArrayView(Vm& vm, Object* o) : vm_(vm), o_(o) {}
+  Object* object() const { return o_; }
+  std::int32_t length() const {
+    if (o_->kind() == ObjectKind::Array) return o_->arrayLength();
+    return toInt32(vm_.toNumber(vm_.getMember(Value(o_), "length")));
+  }
+  // Lengths the methods walk: never below zero, never past the walk limit.
+  std::int64_t walkLength() const {
+    return std::clamp<std::int64_t>(length(), 0, static_cast<std::int64_t>(Object::kMaxArrayWalk));
+  }
+  void setLength(std::int64_t n) {
+    auto wrapped = static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
+    if (o_->kind() == ObjectKind::Array) o_->setArrayLength(wrapped);
+    else vm_.setMember(Value(o_), "length", static_cast<double>(wrapped));
+  }
+  Value get(std::int64_t i) const { return o_->element(i); }
+  void set(std::int64_t i, Value v) { o_->setElement(i, std::move(v)); }
+  void remove(std::int64_t i) { o_->removeOwn(std::to_string(i)); }
+  std::vector<Value> values() const { return o_->elementValues(); }
 
-// A relative index as slice/splice take it: negative counts from the end.
-std::size_t clampIndex(Vm& vm, const Value& v, std::size_t size, std::size_t fallback) {
-  if (v.isUndefined()) return fallback;
+ private:
+  Vm& vm_;
+  Object* o_;
+};
+
+// A relative index as slice and splice take it: negative counts from the end.
+std::int64_t relativeIndex(Vm& vm, const Value& v, std::int64_t size) {
   double d = toInteger(vm.toNumber(v));
   if (d < 0) d += static_cast<double>(size);
-  return static_cast<std::size_t>(std::clamp(d, 0.0, static_cast<double>(size)));
+  return static_cast<std::int64_t>(std::clamp(d, 0.0, static_cast<double>(size)));
 }
 
-std::string join(Vm& vm, Object* a, const std::string& sep) {
+std::string join(Vm& vm, const ArrayView& a, const std::string& sep) {
   std::string out;
-  for (std::size_t i = 0; i < a->elements.size(); ++i) {
+  const std::int64_t n = a.walkLength();
+  for (std::int64_t i = 0; i < n; ++i) {
     if (i) out += sep;
-    const Value& v = a->elements[i];
+    Value v = a.get(i);
     if (!v.isUndefined() || vm.version() >= 7) out += vm.toString(v);
     if (vm.aborted() || vm.hasPendingThrow()) return {};
   }
   return out;
+}
+
+std::u16string foldCase(std::u16string s) {
+  for (auto& c : s) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c = static_cast<char16_t>(c + 32);
+  }
+  return s;
 }
 
 // -1, 0, 1 for the sort order of two values with the options.
@@ -42,8 +75,9 @@ int compareValues(Vm& vm, const Value& x, const Value& y, int options, const Val
     double r = vm.toNumber(vm.callValue(compareFn, Value(), args));
     return r < 0 ? -1 : r > 0 ? 1 : 0;
   }
-  if (options & kNumeric) {
-    double a = vm.toNumber(x), b = vm.toNumber(y);
+  // NUMERIC compares two numbers as numbers; anything else is compared as text.
+  if ((options & kNumeric) && x.isNumber() && y.isNumber()) {
+    double a = x.number(), b = y.number();
     if (std::isnan(a) || std::isnan(b)) {
       if (std::isnan(a) && std::isnan(b)) return 0;
       return std::isnan(a) ? 1 : -1;
@@ -52,18 +86,18 @@ int compareValues(Vm& vm, const Value& x, const Value& y, int options, const Val
   }
   std::u16string a = toUtf16(vm.toString(x)), b = toUtf16(vm.toString(y));
   if (options & kCaseInsensitive) {
-    for (auto& c : a) if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c + 32);
-    for (auto& c : b) if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c + 32);
+    a = foldCase(std::move(a));
+    b = foldCase(std::move(b));
   }
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
-// The shared part of sort and sortOn: `key` gives what is compared for each element.
-Value sortArray(Vm& vm, Object* array, int options, const std::function<int(const Value&, const Value&)>& cmp) {
-  std::vector<std::size_t> order(array->elements.size());
+// The shared part of sort and sortOn.
+Value sortArray(Vm& vm, ArrayView array, int options, const std::function<int(const Value&, const Value&)>& cmp) {
+  std::vector<Value> el = array.values();
+  std::vector<std::size_t> order(el.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   bool duplicate = false;
-  const auto& el = array->elements;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
     if (vm.aborted() || vm.hasPendingThrow()) return false;
     int c = cmp(el[i], el[j]);
@@ -78,28 +112,189 @@ Value sortArray(Vm& vm, Object* array, int options, const std::function<int(cons
     for (auto i : order) indices.emplace_back(static_cast<double>(i));
     return vm.newArray(std::move(indices));
   }
-  std::vector<Value> sorted;
-  sorted.reserve(order.size());
-  for (auto i : order) sorted.push_back(el[i]);
-  array->elements = std::move(sorted);
-  return Value(array);
+  for (std::size_t k = 0; k < order.size(); ++k) array.set(static_cast<std::int64_t>(k), el[order[k]]);
+  return Value(array.object());
+}
+
+Value push(Vm& vm, const CallArgs& a) {
+  Object* o = a.thisValue.object();
+  if (!o) return Value();
+  ArrayView array(vm, o);
+  std::int64_t n = array.length();
+  for (const Value& v : a.args) array.set(n++, v);
+  array.setLength(n);
+  return static_cast<double>(array.length());
+}
+
+Value pop(Vm& vm, const CallArgs& a) {
+  Object* o = a.thisValue.object();
+  if (!o) return Value();
+  ArrayView array(vm, o);
+  std::int64_t n = array.length();
+  if (n <= 0) return Value();
+  Value v = array.get(n - 1);
+  array.remove(n - 1);
+  array.setLength(n - 1);
+  return v;
+}
+
+// shift: every element is read, every index deleted, then the rest stored one lower.
+Value shift(Vm& vm, const CallArgs& a) {
+  Object* o = a.thisValue.object();
+  if (!o) return Value();
+  ArrayView array(vm, o);
+  const std::int64_t n = array.walkLength();
+  if (n <= 0) return Value();
+  std::vector<Value> values = array.values();
+  for (std::int64_t i = 0; i < n; ++i) array.remove(i);
+  for (std::int64_t i = 1; i < n; ++i) array.set(i - 1, values[static_cast<std::size_t>(i)]);
+  array.setLength(n - 1);
+  return values.front();
+}
+
+// unshift: from the end down, each element moves up (deleted, then stored higher); then
+// the new ones are stored at the front.
+Value unshift(Vm& vm, const CallArgs& a) {
+  Object* o = a.thisValue.object();
+  if (!o) return Value();
+  ArrayView array(vm, o);
+  const std::int64_t n = array.walkLength();
+  const auto count = static_cast<std::int64_t>(a.size());
+  if (count > 0) {
+    for (std::int64_t i = n - 1; i >= 0; --i) {
+      Value v = array.get(i);
+      array.remove(i);
+      array.set(i + count, std::move(v));
+    }
+    for (std::int64_t i = 0; i < count; ++i) array.set(i, a[static_cast<std::size_t>(i)]);
+  }
+  array.setLength(n + count);
+  return static_cast<double>(array.length());
+}
+
+Value splice(Vm& vm, const CallArgs& a) {
+  Object* o = a.thisValue.object();
+  // Without a start, or with a count that is undefined or negative, nothing changes.
+  if (!o || a.size() == 0 || a[0].isUndefined()) return Value();
+  ArrayView array(vm, o);
+  std::vector<Value> el = array.values();
+  const auto size = static_cast<std::int64_t>(el.size());
+  const std::int64_t start = relativeIndex(vm, a[0], size);
+  std::int64_t count = size - start;
+  if (a.size() > 1) {
+    if (a[1].isUndefined()) return Value();
+    double c = toInteger(vm.toNumber(a[1]));
+    if (c < 0) return Value();
+    count = static_cast<std::int64_t>(std::min(c, static_cast<double>(size - start)));
+  }
+  std::vector<Value> removed(el.begin() + start, el.begin() + start + count);
+  el.erase(el.begin() + start, el.begin() + start + count);
+  if (a.size() > 2) el.insert(el.begin() + start, a.args.begin() + 2, a.args.end());
+  const auto newSize = static_cast<std::int64_t>(el.size());
+  for (std::int64_t i = start; i < newSize; ++i) array.set(i, el[static_cast<std::size_t>(i)]);
+  for (std::int64_t i = newSize; i < size; ++i) array.remove(i);
+  array.setLength(newSize);
+  return vm.newArray(std::move(removed));
+}
+
+Value reverse(Vm& vm, const CallArgs& a) {
+  Object* o = a.thisValue.object();
+  if (!o) return Value();
+  ArrayView array(vm, o);
+  std::vector<Value> el = array.values();
+  const auto n = static_cast<std::int64_t>(el.size());
+  for (std::int64_t i = 0; i < n; ++i) array.set(i, el[static_cast<std::size_t>(n - 1 - i)]);
+  return Value(o);
+}
+
+Value concat(Vm& vm, const CallArgs& a) {
+  Object* o = a.thisValue.object();
+  std::vector<Value> out = o ? ArrayView(vm, o).values() : std::vector<Value>{};
+  for (const Value& v : a.args) {
+    Object* item = v.object();
+    if (item && item->kind() == ObjectKind::Array) {
+      std::vector<Value> more = item->elementValues();
+      out.insert(out.end(), more.begin(), more.end());
+    } else {
+      out.push_back(v);
+    }
+    if (out.size() > Object::kMaxArrayWalk) break;
+  }
+  return vm.newArray(std::move(out));
+}
+
+Value slice(Vm& vm, const CallArgs& a) {
+  Object* o = a.thisValue.object();
+  if (!o) return Value();
+  std::vector<Value> el = ArrayView(vm, o).values();
+  const auto n = static_cast<std::int64_t>(el.size());
+  std::int64_t start = a[0].isUndefined() ? 0 : relativeIndex(vm, a[0], n);
+  std::int64_t end = a[1].isUndefined() ? n : relativeIndex(vm, a[1], n);
+  if (end < start) end = start;
+  return vm.newArray(std::vector<Value>(el.begin() + start, el.begin() + end));
+}
+
+// sort(), sort(compare), sort(options), sort(compare, options). A first argument that is
+// neither a function, an object nor a number makes the call do nothing.
+Value sort(Vm& vm, const CallArgs& a) {
+  Object* o = a.thisValue.object();
+  if (!o) return Value();
+  Value compareFn;
+  int options = 0;
+  if (a.size() > 0) {
+    if (a[0].isObject()) compareFn = a[0];
+    else if (!a[0].isNumber()) return Value();
+    if (a.size() > 1 && !a[1].isUndefined()) options = toInt32(vm.toNumber(a[1]));
+    else if (a[0].isNumber()) options = toInt32(a[0].number());
+  }
+  if (Object* f = compareFn.object(); f && !f->isFunction()) compareFn = Value();
+  return sortArray(vm, ArrayView(vm, o), options,
+                   [&](const Value& x, const Value& y) { return compareValues(vm, x, y, options, compareFn); });
+}
+
+Value sortOn(Vm& vm, const CallArgs& a) {
+  Object* o = a.thisValue.object();
+  if (!o || a.size() == 0) return Value();
+  std::vector<std::string> fields;
+  std::vector<int> fieldOptions;
+  if (Object* list = a[0].object(); list && list->kind() == ObjectKind::Array) {
+    for (const Value& v : list->elementValues()) fields.push_back(vm.toString(v));
+  } else {
+    fields.push_back(vm.toString(a[0]));
+  }
+  int options = 0;
+  if (Object* list = a[1].object(); list && list->kind() == ObjectKind::Array) {
+    for (const Value& v : list->elementValues()) fieldOptions.push_back(toInt32(vm.toNumber(v)));
+  } else if (!a[1].isUndefined()) {
+    options = toInt32(vm.toNumber(a[1]));
+  }
+  return sortArray(vm, ArrayView(vm, o), options, [&](const Value& x, const Value& y) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      int fo = i < fieldOptions.size() ? fieldOptions[i] : options;
+      int c = compareValues(vm, vm.getMember(x, fields[i]), vm.getMember(y, fields[i]), fo, Value());
+      if (i < fieldOptions.size() && (fo & kDescending) && !(options & kDescending)) c = -c;
+      if (c != 0) return c;
+    }
+    return 0;
+  });
+}
+
+Value construct(Vm& vm, const CallArgs& a) {
+  // One number is a length; anything else lists the elements.
+  if (a.size() == 1 && a[0].isNumber()) {
+    Object* array = vm.newArray();
+    array->setArrayLength(toInt32(a[0].number()));
+    return array;
+  }
+  return vm.newArray(std::vector<Value>(a.args.begin(), a.args.end()));
 }
 
 }  // namespace
 
 void installArray(Vm& vm, Object* g) {
   Object* proto = vm.protoOf("Array");
-  auto make = [](Vm& vm, const CallArgs& a) -> Value {
-    if (a.size() == 1 && a[0].isNumber()) {
-      double n = a[0].number();
-      std::vector<Value> el;
-      if (n >= 0 && n < 1e7) el.resize(static_cast<std::size_t>(n));
-      return vm.newArray(std::move(el));
-    }
-    return vm.newArray(std::vector<Value>(a.args.begin(), a.args.end()));
-  };
-  Object* ctor = vm.newFunction(make, proto);
-  ctor->nativeConstructor = make;
+  Object* ctor = vm.newFunction(construct, proto);
+  ctor->nativeConstructor = construct;
   g->setOwn("Array", ctor, prop::kDontEnum);
   const std::uint8_t constant = prop::kDontEnum | prop::kDontDelete | prop::kReadOnly;
   ctor->setOwn("CASEINSENSITIVE", kCaseInsensitive, constant);
@@ -108,264 +303,25 @@ void installArray(Vm& vm, Object* g) {
   ctor->setOwn("RETURNINDEXEDARRAY", kReturnIndexedArray, constant);
   ctor->setOwn("NUMERIC", kNumeric, constant);
 
-  vm.defineMethod(proto, "push", [](Vm&, const CallArgs& a) -> Value {
-    Object* arr = thisArray(a);
-    if (!arr) return Value();
-    arr->elements.insert(arr->elements.end(), a.args.begin(), a.args.end());
-    return static_cast<double>(arr->elements.size());
-  });
-  vm.defineMethod(proto, "pop", [](Vm&, const CallArgs& a) -> Value {
-    Object* arr = thisArray(a);
-    if (!arr || arr->elements.empty()) return Value();
-    Value v = arr->elements.back();
-    arr->elements.pop_back();
-    return v;
-  });
-  vm.defineMethod(proto, "shift", [](Vm&, const CallArgs& a) -> Value {
-    Object* arr = thisArray(a);
-    if (!arr || arr->elements.empty()) return Value();
-    Value v = arr->elements.front();
-    arr->elements.erase(arr->elements.begin());
-    return v;
-  });
-  vm.defineMethod(proto, "unshift", [](Vm&, const CallArgs& a) -> Value {
-    Object* arr = thisArray(a);
-    if (!arr) return Value();
-    arr->elements.insert(arr->elements.begin(), a.args.begin(), a.args.end());
-    return static_cast<double>(arr->elements.size());
-  });
+  vm.defineMethod(proto, "push", push);
+  vm.defineMethod(proto, "pop", pop);
+  vm.defineMethod(proto, "shift", shift);
+  vm.defineMethod(proto, "unshift", unshift);
   vm.defineMethod(proto, "join", [](Vm& vm, const CallArgs& a) -> Value {
-    Object* arr = thisArray(a);
-    if (!arr) return Value();
-    return join(vm, arr, a[0].isUndefined() ? std::string(",") : vm.toString(a[0]));
+    Object* o = a.thisValue.object();
+    if (!o) return Value();
+    return join(vm, ArrayView(vm, o), a[0].isUndefined() ? std::string(",") : vm.toString(a[0]));
   });
   vm.defineMethod(proto, "toString", [](Vm& vm, const CallArgs& a) -> Value {
-    Object* arr = thisArray(a);
-    return arr ? Value(join(vm, arr, ",")) : Value("[object Object]");
+    Object* o = a.thisValue.object();
+    return o ? Value(join(vm, ArrayView(vm, o), ",")) : Value("[object Object]");
   });
-  vm.defineMethod(proto, "reverse", [](Vm&, const CallArgs& a) -> Value {
-    Object* arr = thisArray(a);
-    if (!arr) return Value();
-    std::reverse(arr->elements.begin(), arr->elements.end());
-    return Value(arr);
-  });
-  vm.defineMethod(proto, "concat", [](Vm& vm, const CallArgs& a) -> Value {
-    Object* arr = thisArray(a);
-    std::vector<Value> out = arr ? arr->elements : std::vector<Value>{};
-    for (const Value& v : a.args) {
-      Object* o = v.object();
-      if (o && o->kind() == ObjectKind::Array) out.insert(out.end(), o->elements.begin(), o->elements.end());
-      else out.push_back(v);
-    }
-    return vm.newArray(std::move(out));
-  });
-  vm.defineMethod(proto, "slice", [](Vm& vm, const CallArgs& a) -> Value {
-    Object* arr = thisArray(a);
-    if (!arr) return Value();
-    std::size_t n = arr->elements.size();
-    std::size_t start = clampIndex(vm, a[0], n, 0), end = clampIndex(vm, a[1], n, n);
-    if (end < start) end = start;
-    return vm.newArray(std::vector<Value>(arr->elements.begin() + start, arr->elements.begin() + end));
-  });
-  vm.defineMethod(proto, "splice", [](Vm& vm, const CallArgs& a) -> Value {
-    Object* arr = thisArray(a);
-    if (!arr || a.size() == 0) return Value();
-    auto& el = arr->elements;
-    std::size_t start = clampIndex(vm, a[0], el.size(), 0);
-    std::size_t count = el.size() - start;
-    if (a.size() > 1) {
-      double c = toInteger(vm.toNumber(a[1]));
-      count = static_cast<std::size_t>(std::clamp(c, 0.0, static_cast<double>(el.size() - start)));
-    }
-    std::vector<Value> removed(el.begin() + start, el.begin() + start + count);
-    el.erase(el.begin() + start, el.begin() + start + count);
-    if (a.size() > 2) el.insert(el.begin() + start, a.args.begin() + 2, a.args.end());
-    return vm.newArray(std::move(removed));
-  });
-  vm.defineMethod(proto, "sort", [](Vm& vm, const CallArgs& a) -> Value {
-    Object* arr = thisArray(a);
-    if (!arr) return Value();
-    Value compareFn;
-    int options = 0;
-    std::size_t next = 0;
-    if (Object* f = a[0].object(); f && f->isFunction()) {
-      compareFn = a[0];
-      next = 1;
-    }
-    if (a.size() > next) options = toInt32(vm.toNumber(a[next]));
-    return sortArray(vm, arr, options, [&](const Value& x, const Value& y) { return compareValues(vm, x, y, options, compareFn); });
-  });
-  vm.defineMethod(proto, "sortOn", [](Vm& vm, const CallArgs& a) -> Value {
-    Object* arr = thisArray(a);
-    if (!arr) return Value();
-    std::vector<std::string> fields;
-    std::vector<int> fieldOptions;
-    if (Object* list = a[0].object(); list && list->kind() == ObjectKind::Array) {
-      for (const Value& v : list->elements) fields.push_back(vm.toString(v));
-    } else {
-      fields.push_back(vm.toString(a[0]));
-    }
-    int options = 0;
-    if (Object* list = a[1].object(); list && list->kind() == ObjectKind::Array) {
-      for (const Value& v : list->elements) fieldOptions.push_back(toInt32(vm.toNumber(v)));
-    } else if (!a[1].isUndefined()) {
-      options = toInt32(vm.toNumber(a[1]));
-    }
-    return sortArray(vm, arr, options, [&](const Value& x, const Value& y) {
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        int o = i < fieldOptions.size() ? fieldOptions[i] : options;
-        int c = compareValues(vm, vm.getMember(x, fields[i]), vm.getMember(y, fields[i]), o, Value());
-        if (i < fieldOptions.size() && (o & kDescending) && !(options & kDescending)) c = -c;
-        if (c != 0) return c;
-      }
-      return 0;
-    });
-  });
-}
-
-// ---- String ----
-
-namespace {
-
-std::u16string thisText(Vm& vm, const CallArgs& a) {
-  Object* o = a.thisValue.object();
-  if (o && o->kind() == ObjectKind::String) return toUtf16(vm.toString(o->primitive));
-  return toUtf16(vm.toString(a.thisValue));
-}
-
-Value text(const std::u16string& s) { return Value(fromUtf16(s)); }
-
-std::u16string upper(std::u16string s, bool toUpper) {
-  for (auto& c : s) {
-    if (toUpper && c >= 'a' && c <= 'z') c = static_cast<char16_t>(c - 32);
-    else if (!toUpper && c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c + 32);
-    // Latin-1 letters, as the player maps them.
-    else if (toUpper && c >= 0xE0 && c <= 0xFE && c != 0xF7) c = static_cast<char16_t>(c - 32);
-    else if (!toUpper && c >= 0xC0 && c <= 0xDE && c != 0xD7) c = static_cast<char16_t>(c + 32);
-  }
-  return s;
-}
-
-}  // namespace
-
-void installString(Vm& vm, Object* g) {
-  Object* proto = vm.protoOf("String");
-  Object* ctor = vm.newFunction([](Vm& vm, const CallArgs& a) -> Value {
-    return a.size() ? Value(vm.toString(a[0])) : Value("");
-  }, proto);
-  ctor->nativeConstructor = [](Vm& vm, const CallArgs& a) -> Value {
-    Object* o = vm.make(ObjectKind::String, vm.protoOf("String"));
-    o->primitive = a.size() ? vm.toString(a[0]) : std::string();
-    return o;
-  };
-  g->setOwn("String", ctor, prop::kDontEnum);
-  vm.defineMethod(ctor, "fromCharCode", [](Vm& vm, const CallArgs& a) -> Value {
-    std::u16string s;
-    for (const Value& v : a.args) {
-      auto c = static_cast<char16_t>(toUint32(vm.toNumber(v)) & 0xFFFF);
-      if (c) s.push_back(c);
-    }
-    return text(s);
-  });
-  auto valueOf = [](Vm& vm, const CallArgs& a) -> Value { return text(thisText(vm, a)); };
-  vm.defineMethod(proto, "toString", valueOf);
-  vm.defineMethod(proto, "valueOf", valueOf);
-  vm.defineMethod(proto, "charAt", [](Vm& vm, const CallArgs& a) -> Value {
-    std::u16string s = thisText(vm, a);
-    double i = toInteger(vm.toNumber(a[0]));
-    if (i < 0 || i >= static_cast<double>(s.size())) return Value("");
-    return text(s.substr(static_cast<std::size_t>(i), 1));
-  });
-  vm.defineMethod(proto, "charCodeAt", [](Vm& vm, const CallArgs& a) -> Value {
-    std::u16string s = thisText(vm, a);
-    double i = toInteger(vm.toNumber(a[0]));
-    if (i < 0 || i >= static_cast<double>(s.size())) return std::nan("");
-    return static_cast<double>(s[static_cast<std::size_t>(i)]);
-  });
-  vm.defineMethod(proto, "indexOf", [](Vm& vm, const CallArgs& a) -> Value {
-    std::u16string s = thisText(vm, a), needle = toUtf16(vm.toString(a[0]));
-    double from = a.size() > 1 ? std::max(toInteger(vm.toNumber(a[1])), 0.0) : 0.0;
-    if (from > static_cast<double>(s.size())) return -1.0;
-    auto pos = s.find(needle, static_cast<std::size_t>(from));
-    return pos == std::u16string::npos ? -1.0 : static_cast<double>(pos);
-  });
-  vm.defineMethod(proto, "lastIndexOf", [](Vm& vm, const CallArgs& a) -> Value {
-    std::u16string s = thisText(vm, a), needle = toUtf16(vm.toString(a[0]));
-    std::size_t from = std::u16string::npos;
-    if (a.size() > 1) {
-      double d = toInteger(vm.toNumber(a[1]));
-      if (d < 0) return -1.0;
-      from = static_cast<std::size_t>(std::min(d, 1e9));
-    }
-    auto pos = s.rfind(needle, from);
-    return pos == std::u16string::npos ? -1.0 : static_cast<double>(pos);
-  });
-  vm.defineMethod(proto, "substr", [](Vm& vm, const CallArgs& a) -> Value {
-    std::u16string s = thisText(vm, a);
-    double size = static_cast<double>(s.size());
-    double start = toInteger(vm.toNumber(a[0]));
-    if (start < 0) start = std::max(size + start, 0.0);
-    start = std::min(start, size);
-    double len = a[1].isUndefined() ? size - start : toInteger(vm.toNumber(a[1]));
-    if (len < 0) len = 0;
-    len = std::min(len, size - start);
-    return text(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(len)));
-  });
-  vm.defineMethod(proto, "substring", [](Vm& vm, const CallArgs& a) -> Value {
-    std::u16string s = thisText(vm, a);
-    double size = static_cast<double>(s.size());
-    double start = std::clamp(toInteger(vm.toNumber(a[0])), 0.0, size);
-    double end = a[1].isUndefined() ? size : std::clamp(toInteger(vm.toNumber(a[1])), 0.0, size);
-    if (end < start) std::swap(start, end);
-    return text(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
-  });
-  vm.defineMethod(proto, "slice", [](Vm& vm, const CallArgs& a) -> Value {
-    std::u16string s = thisText(vm, a);
-    double size = static_cast<double>(s.size());
-    auto rel = [&](const Value& v, double fallback) {
-      if (v.isUndefined()) return fallback;
-      double d = toInteger(vm.toNumber(v));
-      return std::clamp(d < 0 ? size + d : d, 0.0, size);
-    };
-    double start = rel(a[0], 0), end = rel(a[1], size);
-    if (end <= start) return Value("");
-    return text(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
-  });
-  vm.defineMethod(proto, "split", [](Vm& vm, const CallArgs& a) -> Value {
-    std::u16string s = thisText(vm, a);
-    std::vector<Value> parts;
-    if (a[0].isUndefined()) {
-      parts.push_back(text(s));
-      return vm.newArray(std::move(parts));
-    }
-    std::u16string sep = toUtf16(vm.toString(a[0]));
-    double limit = a[1].isUndefined() ? 1e9 : toInteger(vm.toNumber(a[1]));
-    if (sep.empty()) {
-      for (char16_t c : s) {
-        if (parts.size() >= limit) break;
-        parts.push_back(text(std::u16string(1, c)));
-      }
-      return vm.newArray(std::move(parts));
-    }
-    std::size_t start = 0;
-    while (parts.size() < limit) {
-      auto pos = s.find(sep, start);
-      if (pos == std::u16string::npos) {
-        parts.push_back(text(s.substr(start)));
-        break;
-      }
-      parts.push_back(text(s.substr(start, pos - start)));
-      start = pos + sep.size();
-    }
-    return vm.newArray(std::move(parts));
-  });
-  vm.defineMethod(proto, "toUpperCase", [](Vm& vm, const CallArgs& a) -> Value { return text(upper(thisText(vm, a), true)); });
-  vm.defineMethod(proto, "toLowerCase", [](Vm& vm, const CallArgs& a) -> Value { return text(upper(thisText(vm, a), false)); });
-  vm.defineMethod(proto, "concat", [](Vm& vm, const CallArgs& a) -> Value {
-    std::string s = fromUtf16(thisText(vm, a));
-    for (const Value& v : a.args) s += vm.toString(v);
-    return s;
-  });
+  vm.defineMethod(proto, "reverse", reverse);
+  vm.defineMethod(proto, "concat", concat);
+  vm.defineMethod(proto, "slice", slice);
+  vm.defineMethod(proto, "splice", splice);
+  vm.defineMethod(proto, "sort", sort);
+  vm.defineMethod(proto, "sortOn", sortOn);
 }
 
 }  // namespace plavex::script

@@ -12,10 +12,11 @@ Object* listenersOf(Vm& vm, const Value& self) {
 }
 
 bool removeListener(Vm& vm, Object* list, const Value& listener) {
-  auto& el = list->elements;
+  std::vector<Value> el = list->elementValues();
   for (std::size_t i = 0; i < el.size(); ++i) {
     if (vm.equalsLoose(el[i], listener)) {
       el.erase(el.begin() + static_cast<std::ptrdiff_t>(i));
+      list->assignElements(std::move(el));
       return true;
     }
   }
@@ -26,7 +27,7 @@ Value addListenerMethod(Vm& vm, const CallArgs& a) {
   Object* list = listenersOf(vm, a.thisValue);
   if (!list) return true;
   removeListener(vm, list, a[0]);
-  list->elements.push_back(a[0]);
+  list->pushElement(a[0]);
   return true;
 }
 
@@ -42,7 +43,7 @@ Value broadcastMessageMethod(Vm& vm, const CallArgs& a) {
   std::string name = vm.toString(a[0]);
   std::span<const Value> rest = a.args.subspan(1);
   // Listeners added or removed by a handler take effect from the next message.
-  std::vector<Value> listeners = list->elements;
+  std::vector<Value> listeners = list->elementValues();
   for (const Value& listener : listeners) {
     Value method = name.empty() ? listener : vm.getMember(listener, name);
     vm.callValue(method, listener, rest);

@@ -32,7 +32,7 @@ XmlNodeData* nodeOf(const Value& v) {
 void syncChildArray(Object* node) {
   XmlNodeData& x = *node->xml;
   if (!x.childArray) return;
-  x.childArray->elements.assign(x.children.begin(), x.children.end());
+  x.childArray->assignElements(std::vector<Value>(x.children.begin(), x.children.end()));
 }
 
 void initNode(Vm& vm, Object* o, int type, Value text) {
@@ -83,7 +83,7 @@ bool attach(Object* parent, Object* child, Object* before) {
   kids.insert(at, child);
   child->xml->parent = parent;
   Object* array = parent->xml->childArray;
-  if (atEnd && array && array->elements.size() + 1 == kids.size()) array->elements.emplace_back(child);
+  if (atEnd && array && static_cast<std::size_t>(array->arrayLength()) + 1 == kids.size()) array->pushElement(child);
   else syncChildArray(parent);
   return true;
 }

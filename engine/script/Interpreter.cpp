@@ -75,6 +75,8 @@ RunResult Vm::run(std::span<const std::uint8_t> code, Object* target) {
   } else if (s == Status::Throw) {
     out.outcome = RunOutcome::Thrown;
     out.message = "Uncaught exception: " + primitiveToString(result.isObject() ? Value("[object]") : result, version_);
+    // The player reports an exception no script caught in its output.
+    if (topLevel) trace("Warning: Uncaught exception, " + (result.isObject() ? std::string("[object]") : toString(result)));
   }
   if (topLevel) {
     abort_.reset();
@@ -141,18 +143,21 @@ Vm::Status Vm::callCode(Object* fn, const Value& thisValue, std::span<const Valu
       ++reg;
     };
     std::uint16_t flags = code.flags;
-    if (flags & kPreloadThis) preload(thisValue);
+    // A suppressed `this` or `super` leaves its register empty even when asked to preload it.
+    if (flags & kPreloadThis) preload((flags & kSuppressThis) ? Value() : thisValue);
     if (flags & kPreloadArguments) preload(makeArguments());
     else if (!(flags & kSuppressArguments)) activation->setOwn("arguments", makeArguments(), prop::kDontEnum);
-    if (flags & kPreloadSuper) preload(makeSuper(thisValue, calledThrough));
+    if (flags & kPreloadSuper) preload((flags & kSuppressSuper) ? Value() : Value(makeSuper(thisValue, calledThrough)));
     else if (!(flags & kSuppressSuper)) f.superObject = makeSuper(thisValue, calledThrough);
     if (flags & kPreloadRoot) preload(host_ ? Value(scriptObject(host_->rootOf(f.target ? f.target->stage : nullptr))) : Value());
+    // _global comes before _parent in the registers, as in the player.
+    if (flags & kPreloadGlobal) preload(global_);
     if (flags & kPreloadParent) {
       StageObject* t = f.target ? f.target->stage : nullptr;
       preload(t && t->parent() ? Value(scriptObject(t->parent())) : Value());
     }
-    if (flags & kPreloadGlobal) preload(global_);
-    if (flags & kSuppressThis) f.thisValue = Value();
+    // Without `this` in the activation the name reads as the timeline.
+    if (flags & (kSuppressThis | kPreloadThis)) f.thisValue = f.baseTarget ? Value(f.baseTarget) : Value();
     for (std::size_t i = 0; i < code.params.size(); ++i) {
       Value v = i < args.size() ? args[i] : Value();
       if (code.params[i].reg != 0 && code.params[i].reg < f.registers.size()) f.registers[code.params[i].reg] = v;
@@ -522,17 +527,18 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
       }
 
       // ---- SWF 4: arithmetic, logic, strings ----
+      // Which operand converts first differs by action, as in the player.
       case 0x0A: { Value av = pop(), bv = pop(); double b = toNumber(bv), a = toNumber(av); push(b + a); break; }
-      case 0x0B: { Value av = pop(), bv = pop(); double b = toNumber(bv), a = toNumber(av); push(b - a); break; }
+      case 0x0B: { Value av = pop(), bv = pop(); double a = toNumber(av), b = toNumber(bv); push(b - a); break; }
       case 0x0C: { Value av = pop(), bv = pop(); double b = toNumber(bv), a = toNumber(av); push(b * a); break; }
       case 0x0D: {
         Value av = pop(), bv = pop();
-        double b = toNumber(bv), a = toNumber(av);
+        double a = toNumber(av), b = toNumber(bv);
         if (a == 0 && f.version < 5) push(Value("#ERROR#"));
         else push(b / a);
         break;
       }
-      case 0x0E: { Value av = pop(), bv = pop(); double b = toNumber(bv), a = toNumber(av); push(boolResult(b == a)); break; }
+      case 0x0E: { Value av = pop(), bv = pop(); double a = toNumber(av), b = toNumber(bv); push(boolResult(b == a)); break; }
       case 0x0F: { Value av = pop(), bv = pop(); double b = toNumber(bv), a = toNumber(av); push(boolResult(b < a)); break; }
       case 0x10: { bool a = toBool(pop()), b = toBool(pop()); push(boolResult(a && b)); break; }
       case 0x11: { bool a = toBool(pop()), b = toBool(pop()); push(boolResult(a || b)); break; }
@@ -898,9 +904,8 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         break;
       }
       case 0x47: {  // Add2
-        // Operands convert left to right: the deeper one first.
         Value av = pop(), bv = pop();
-        Value b = toPrimitive(bv), a = toPrimitive(av);
+        Value a = toPrimitive(av), b = toPrimitive(bv);  // the right operand first
         if (a.isString() || b.isString()) push(toString(b) + toString(a));
         else push(toNumber(b) + toNumber(a));
         break;
@@ -912,15 +917,15 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         if (op == 0x67) std::swap(a, b);
         // b < a
         if (a.isString() && b.isString()) {
-          push(toUtf16(b.string()) < toUtf16(a.string()));
+          push(boolResult(textLess(b.string(), a.string())));
           break;
         }
         double x = toNumber(b), y = toNumber(a);
         if (std::isnan(x) || std::isnan(y)) push(Value());
-        else push(x < y);
+        else push(boolResult(x < y));
         break;
       }
-      case 0x49: { Value a = pop(), b = pop(); push(equalsLoose(b, a)); break; }
+      case 0x49: { Value a = pop(), b = pop(); push(boolResult(equalsLoose(b, a))); break; }
       case 0x4A: push(popNumber()); break;
       case 0x4B: push(popString()); break;
       case 0x4C: push(st.size() > f.stackBase ? st.back() : Value()); break;
@@ -1007,7 +1012,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         fc->body.assign(code.begin() + f.pc, code.begin() + bodyEnd);
         f.pc = bodyEnd;
         fc->constants = f.constants;
-        fc->swfVersion = f.version;
+        fc->swfVersion = std::max(f.version, 5);  // function bodies follow SWF 5 rules even in SWF 4 movies
         Object* fn = heap_.make(ObjectKind::Function, protoOf("Function"));
         fn->scope = f.scope;
         Object* proto = newObject();

@@ -37,22 +37,100 @@ void Object::defineAccessor(std::string_view name, Object* getter, Object* sette
 bool Object::removeOwn(std::string_view name) {
   auto it = index_.find(key(name));
   if (it == index_.end()) return false;
-  if (entries_[it->second].property.flags & prop::kDontDelete) return false;
-  entries_.erase(entries_.begin() + it->second);
-  reindex();
+  Entry& e = entries_[it->second];
+  if (e.property.flags & prop::kDontDelete) return false;
+  e.live = false;
+  e.property = Property{};
+  index_.erase(it);
+  // Removed entries are dropped in bulk so that emptying a big object stays linear.
+  if (++removed_ > 16 && removed_ * 2 > entries_.size()) compact();
   return true;
+}
+
+void Object::compact() {
+  std::erase_if(entries_, [](const Entry& e) { return !e.live; });
+  removed_ = 0;
+  reindex();
 }
 
 void Object::reindex() {
   index_.clear();
-  for (std::uint32_t i = 0; i < entries_.size(); ++i) index_.emplace(key(entries_[i].name), i);
+  for (std::uint32_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].live) index_.emplace(key(entries_[i].name), i);
 }
 
 std::vector<std::pair<std::string, std::uint16_t>> Object::ownNames() const {
   std::vector<std::pair<std::string, std::uint16_t>> out;
-  out.reserve(entries_.size());
-  for (const auto& e : entries_) out.emplace_back(e.name, e.property.flags);
+  out.reserve(index_.size());
+  forEachOwn([&](const std::string& name, const Property& p) { out.emplace_back(name, p.flags); });
   return out;
+}
+
+// ---- arrays ----
+
+long long canonicalIndex(std::string_view name) {
+  if (name.empty() || name.size() > 10) return -1;
+  if (name.size() > 1 && name[0] == '0') return -1;
+  long long v = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
+  }
+  return v < 0x100000000LL ? v : -1;
+}
+
+void Object::setArrayLength(std::int32_t length) {
+  const std::int64_t from = std::max<std::int32_t>(length, 0), to = length_;
+  length_ = length;
+  if (from >= to) return;
+  if (static_cast<std::size_t>(to - from) <= index_.size()) {
+    for (std::int64_t i = from; i < to; ++i) removeOwn(std::to_string(i));
+    return;
+  }
+  std::vector<std::string> doomed;
+  forEachOwn([&](const std::string& name, const Property&) {
+    long long i = canonicalIndex(name);
+    if (i >= from && i < to) doomed.push_back(name);
+  });
+  for (const auto& name : doomed) removeOwn(name);
+}
+
+Value Object::element(std::int64_t index) const {
+  const Property* p = findOwn(std::to_string(index));
+  return p && !p->isAccessor() ? p->value : Value();
+}
+
+void Object::setElement(std::int64_t index, Value value) {
+  std::string name = std::to_string(index);
+  Property* p = findOwn(name);
+  if (p && (p->flags & prop::kReadOnly)) return;
+  setOwn(name, std::move(value));
+  if (index >= length_) length_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(index + 1));
+}
+
+std::vector<Value> Object::elementValues(std::size_t limit) const {
+  std::size_t n = length_ > 0 ? std::min<std::size_t>(static_cast<std::size_t>(length_), limit) : 0;
+  std::vector<Value> out(n);
+  if (n <= index_.size()) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = element(static_cast<std::int64_t>(i));
+    return out;
+  }
+  forEachOwn([&](const std::string& name, const Property& p) {
+    long long i = canonicalIndex(name);
+    if (i >= 0 && static_cast<std::size_t>(i) < n && !p.isAccessor()) out[static_cast<std::size_t>(i)] = p.value;
+  });
+  return out;
+}
+
+void Object::assignElements(std::vector<Value> values) {
+  std::vector<std::string> old;
+  forEachOwn([&](const std::string& name, const Property&) {
+    if (canonicalIndex(name) >= 0) old.push_back(name);
+  });
+  for (const auto& name : old) removeOwn(name);
+  length_ = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) setElement(static_cast<std::int64_t>(i), std::move(values[i]));
+  length_ = static_cast<std::int32_t>(values.size());
 }
 
 Property* Object::find(std::string_view name) {
@@ -95,14 +173,13 @@ void Heap::collect(std::span<Object* const> roots, std::span<const Value> extraV
     if (!o || o->marked) continue;
     o->marked = true;
     work.push_back(o->proto());
-    for (const auto& [name, flags] : o->ownNames()) {
-      const Property* p = o->findOwn(name);
-      markValue(p->value, work);
-      work.push_back(p->getter);
-      work.push_back(p->setter);
-    }
+    o->forEachOwn([&](const std::string&, const Property& p) {
+      markValue(p.value, work);
+      work.push_back(p.getter);
+      work.push_back(p.setter);
+    });
     markScope(o->scope.get(), work);
-    for (const Value& v : o->elements) markValue(v, work);
+    for (const Value& v : o->internalSlots) markValue(v, work);
     markValue(o->primitive, work);
     for (const auto& [name, w] : o->watchers) {
       work.push_back(w.callback);

@@ -38,6 +38,10 @@ constexpr std::uint16_t versionHiddenFlags(int swfVersion) {
 }
 }
 
+// The index a property name stands for when written canonically ("0", "12"; not "012"
+// or "-1"), below 2^32; -1 otherwise.
+long long canonicalIndex(std::string_view name);
+
 struct Property {
   Value value;
   Object* getter = nullptr;  // addProperty
@@ -127,6 +131,13 @@ class Object {
   bool removeOwn(std::string_view name);  // false when DontDelete or absent
   // Own property names in creation order (with their flags).
   std::vector<std::pair<std::string, std::uint16_t>> ownNames() const;
+  // Visits the own properties in creation order; the visitor must not add or remove any.
+  template <class Visit>
+  void forEachOwn(Visit&& visit) const {
+    for (const auto& e : entries_)
+      if (e.live) visit(e.name, e.property);
+  }
+  std::size_t ownCount() const { return index_.size(); }
   // The own property or the first along the prototype chain, skipping the ones this
   // movie's version hides.
   Property* find(std::string_view name);
@@ -140,8 +151,24 @@ class Object {
   std::shared_ptr<const FunctionCode> code;
   std::shared_ptr<const Scope> scope;  // captured at definition
   NativeFunction nativeConstructor;    // `new` of a built-in class, when it differs from a call
-  // Arrays.
-  std::vector<Value> elements;
+  // Arrays: the elements are own properties named by their index, made in the order the
+  // script made them; the length is kept apart (a 32-bit integer, as the player keeps it).
+  std::int32_t arrayLength() const { return length_; }
+  // Sets the length; shrinking deletes the indexed properties from the new length up.
+  void setArrayLength(std::int32_t length);
+  // An element: the own data property of that index (no prototype, no getter), else undefined.
+  Value element(std::int64_t index) const;
+  // Sets the own property of that index, growing the length past it.
+  void setElement(std::int64_t index, Value value);
+  void pushElement(Value value) { setElement(length_ > 0 ? length_ : 0, std::move(value)); }
+  // The elements from 0 to the length (at most `limit` of them).
+  std::vector<Value> elementValues(std::size_t limit = kMaxArrayWalk) const;
+  // Replaces the indexed properties by `values` (the others stay) and sets the length.
+  void assignElements(std::vector<Value> values);
+  // How many elements the built-in methods walk at most: bounds the work a huge length asks for.
+  static constexpr std::size_t kMaxArrayWalk = 1u << 22;
+  // Hidden slots of built-in objects (Sound, TextFormat, NetStream…); the script never sees them.
+  std::vector<Value> internalSlots;
   // Wrappers of primitives and dates.
   Value primitive;
   // Display objects.
@@ -163,14 +190,18 @@ class Object {
   struct Entry {
     std::string name;
     Property property;
+    bool live = true;  // removed entries stay until the next compaction
   };
   std::string key(std::string_view name) const { return caseSensitive_ ? std::string(name) : foldName(name); }
   void reindex();
+  void compact();
 
   ObjectKind kind_;
   Object* proto_;
   bool caseSensitive_;
   std::uint16_t hiddenFlags_ = 0;
+  std::int32_t length_ = 0;
+  std::size_t removed_ = 0;
   std::vector<Entry> entries_;
   std::unordered_map<std::string, std::uint32_t> index_;
 };

@@ -63,14 +63,18 @@ std::string numberToString(double n) {
 
 std::string numberToRadixString(double n, int radix) {
   if (radix == 10 || radix < 2 || radix > 36) return numberToString(n);
-  if (!std::isfinite(n)) return numberToString(n);
-  // The player writes the 32-bit integer part in the radix.
-  std::int32_t i = toInt32(n);
-  bool negative = i < 0;
-  std::uint64_t u = negative ? -static_cast<std::int64_t>(i) : i;
+  // The player truncates to a 32-bit integer the way the processor does: NaN and values
+  // out of range become -2^31, whose digits come out of signed remainders ("-/000…" in
+  // radix 2), as they do in the player.
+  std::int32_t i = std::isfinite(n) && n > -2147483649.0 && n < 2147483648.0 ? static_cast<std::int32_t>(n)
+                                                                             : std::numeric_limits<std::int32_t>::min();
+  const bool negative = i < 0;
+  std::int64_t u = i;
+  if (negative) u = -u;
+  if (u > std::numeric_limits<std::int32_t>::max()) u = std::numeric_limits<std::int32_t>::min();  // -(-2^31) stays
   std::string out;
   do {
-    int d = static_cast<int>(u % radix);
+    auto d = static_cast<int>(u % radix);
     out.insert(out.begin(), static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10));
     u /= radix;
   } while (u != 0);
@@ -114,21 +118,21 @@ double stringToNumber(std::string_view s, int swfVersion) {
     negative = body[0] == '-';
     body.remove_prefix(1);
   }
-  if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
-    double v = 0;
-    for (char c : body.substr(2)) {
+  // Hexadecimal and octal read as 32-bit integers (wrapping), the sign applied after.
+  auto integer = [&](std::string_view digits, std::uint32_t base) -> double {
+    std::uint32_t v = 0;
+    for (char c : digits) {
       int d = hexDigit(c);
-      if (d < 0) return fail;
-      v = v * 16 + d;
+      if (d < 0 || static_cast<std::uint32_t>(d) >= base) return fail;
+      v = v * base + static_cast<std::uint32_t>(d);
     }
-    return negative ? -v : v;
-  }
-  // A leading zero followed by octal digits only is octal ("010" is 8).
-  if (body.size() > 1 && body[0] == '0' && body.find_first_not_of("01234567") == std::string_view::npos) {
-    double v = 0;
-    for (char c : body) v = v * 8 + (c - '0');
-    return negative ? -v : v;
-  }
+    double n = static_cast<double>(static_cast<std::int32_t>(v));
+    return negative ? -n : n;
+  };
+  if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) return integer(body.substr(2), 16);
+  // A leading zero followed by octal digits only is octal ("010" is 8), unless white space led.
+  if (i == 0 && body.size() > 1 && body[0] == '0' && body.find_first_not_of("01234567") == std::string_view::npos)
+    return integer(body, 8);
   if (!isDecimal(body)) return fail;
   std::string text(rest);
   return std::strtod(text.c_str(), nullptr);
@@ -217,6 +221,47 @@ bool namesEqual(std::string_view a, std::string_view b, bool caseSensitive) {
 }
 
 std::u16string toUtf16(std::string_view s) { return swf::toUtf16(s); }
+
+namespace {
+std::u32string codePoints(std::string_view s) {
+  std::u16string units = swf::toUtf16(s);
+  std::u32string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+}  // namespace
+
+std::string withoutLoneSurrogates(const std::string& s) {
+  // Surrogates are written with a 0xED lead byte; most text has none.
+  if (s.find('\xED') == std::string::npos) return s;
+  std::u16string units = swf::toUtf16(s);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char16_t c = units[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      units[i] = 0xFFFD;
+    }
+  }
+  return swf::fromUtf16(units);
+}
+
+bool textLess(std::string_view a, std::string_view b) {
+  // Plain ASCII on both sides needs no decoding.
+  auto ascii = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  if (ascii(a) && ascii(b)) return a < b;
+  return codePoints(a) < codePoints(b);
+}
 
 std::string fromUtf16(std::u16string_view s) { return swf::fromUtf16(s); }
 

@@ -81,6 +81,13 @@ int clampToInt(double n);
 std::string foldName(std::string_view name);
 bool namesEqual(std::string_view a, std::string_view b, bool caseSensitive);
 
+// The player's order of strings: by code point (a surrogate pair counts as the one it
+// stands for, so every character above U+FFFF sorts after U+FFFF).
+bool textLess(std::string_view a, std::string_view b);
+
+// The text with each surrogate that has no partner replaced by U+FFFD (for output).
+std::string withoutLoneSurrogates(const std::string& s);
+
 // UTF-8 <-> UTF-16 for the string methods, which count in UTF-16 units as the player does.
 std::u16string toUtf16(std::string_view s);
 std::string fromUtf16(std::u16string_view s);

@@ -3,6 +3,8 @@
 #include "engine/script/Vm.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <unordered_set>
 
 #include "engine/script/Frame.h"
@@ -11,16 +13,18 @@ namespace plavex::script {
 
 namespace {
 
-// A non-negative array index written canonically ("0", "12"), or -1.
-long long arrayIndex(std::string_view name) {
-  if (name.empty() || name.size() > 10) return -1;
-  if (name.size() > 1 && name[0] == '0') return -1;
-  long long v = 0;
-  for (char c : name) {
-    if (c < '0' || c > '9') return -1;
-    v = v * 10 + (c - '0');
+// The index an array store by this name counts as: names that read as an integer
+// ("7", "-5", "4294967296") give it modulo 2^32, as the player keeps its lengths.
+std::optional<std::int32_t> storeIndex(std::string_view name) {
+  const bool negative = !name.empty() && name[0] == '-';
+  std::string_view digits = name.substr(negative ? 1 : 0);
+  if (digits.empty()) return std::nullopt;
+  std::uint32_t v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10u + static_cast<std::uint32_t>(c - '0');
   }
-  return v < 0xFFFFFFFFLL ? v : -1;
+  return static_cast<std::int32_t>(negative ? 0u - v : v);
 }
 
 constexpr const char* kPropertyNames[] = {
@@ -57,7 +61,8 @@ void Vm::installBuiltins() {
   // Function.prototype is a plain object in the reference player (typeof "object").
   Object* functionProto = heap_.make(ObjectKind::Plain, objectProto);
   protos_["Function"] = functionProto;
-  global_ = heap_.make(ObjectKind::Plain, objectProto);
+  // _global inherits nothing: it has no valueOf or toString of its own to find.
+  global_ = heap_.make(ObjectKind::Plain, nullptr);
   for (const char* name : {"Array", "String", "Number", "Boolean", "Date", "Error", "MovieClip", "XMLNode", "XML"}) {
     protos_[name] = heap_.make(ObjectKind::Plain, objectProto);
   }
@@ -73,7 +78,7 @@ Object* Vm::newObject() { return heap_.make(ObjectKind::Plain, protoOf("Object")
 
 Object* Vm::newArray(std::vector<Value> elements) {
   Object* a = heap_.make(ObjectKind::Array, protoOf("Array"));
-  a->elements = std::move(elements);
+  a->assignElements(std::move(elements));
   return a;
 }
 
@@ -99,32 +104,18 @@ Object* Vm::newError(const std::string& message) {
 
 // ---- conversions ----
 
-Value Vm::toPrimitive(const Value& v, bool preferString) {
+Value Vm::toPrimitive(const Value& v) {
   Object* o = v.object();
   if (!o) return v;
-  if (o->kind() == ObjectKind::Date) preferString = true;
-  auto callMethod = [&](const char* name, Value& out) {
-    Value fn = getMember(v, name);
-    Object* f = fn.object();
-    if (!f || !f->isFunction() || aborted() || hasPendingThrow()) return false;
-    out = callValue(fn, v, {});
-    return !aborted() && !hasPendingThrow();
-  };
-  Value r;
-  if (!preferString) {
-    // valueOf alone: an object it returns stays an object (a number from it is NaN).
-    if (callMethod("valueOf", r)) return r;
-    return v;
-  }
-  if (o->kind() == ObjectKind::Stage && !o->find("toString")) {
-    // A clip that has left the stage reads as an empty path.
-    if (!o->stage || o->stage->removed()) return Value("");
-    return targetPath(o->stage);
-  }
-  if (callMethod("toString", r) && !r.isObject()) return r;
-  if (callMethod("valueOf", r) && !r.isObject()) return r;
-  if (o->isFunction()) return Value("[type Function]");
-  return Value("[type Object]");
+  // valueOf (toString for dates from SWF 6); when it is not a function the value is undefined,
+  // and when it gives an object the object itself stays.
+  const bool dateAsText = o->kind() == ObjectKind::Date && version_ >= 6;
+  Value fn = getMember(v, dateAsText ? "toString" : "valueOf");
+  Object* f = fn.object();
+  if (!f || !f->isFunction() || aborted() || hasPendingThrow()) return Value();
+  Value r = callValue(fn, v, {});
+  if (aborted() || hasPendingThrow()) return Value();
+  return r.isObject() ? v : r;
 }
 
 double Vm::toNumber(const Value& v) {
@@ -137,9 +128,20 @@ double Vm::toNumber(const Value& v) {
 
 std::string Vm::toString(const Value& v) {
   if (v.isString()) return v.string();
-  if (!v.isObject()) return primitiveToString(v, version_);
-  Value p = toPrimitive(v, true);
-  return p.isObject() ? std::string("[object Object]") : primitiveToString(p, version_);
+  Object* o = v.object();
+  if (!o) return primitiveToString(v, version_);
+  if (o->kind() == ObjectKind::Stage && !o->find("toString")) {
+    // A clip that has left the stage reads as an empty path.
+    if (!o->stage || o->stage->removed()) return std::string();
+    return targetPath(o->stage);
+  }
+  // toString alone: anything but a string from it reads as the object's type.
+  Value fn = getMember(v, "toString");
+  if (Object* f = fn.object(); f && f->isFunction() && !aborted() && !hasPendingThrow()) {
+    Value r = callValue(fn, v, {});
+    if (r.isString()) return r.string();
+  }
+  return o->isFunction() ? "[type Function]" : "[type Object]";
 }
 
 std::string Vm::typeOf(const Value& v) const {
@@ -166,21 +168,26 @@ bool Vm::equalsStrict(const Value& a, const Value& b) {
 }
 
 bool Vm::equalsLoose(const Value& a, const Value& b) {
-  if (a.type() == b.type()) return equalsStrict(a, b);
+  // From SWF 6 two objects are equal only when they are the same object; before, and
+  // against a primitive, objects compare by their primitives, the right one converted first.
+  if (version_ >= 6 && a.isObject() && b.isObject()) return a.object() == b.object();
+  Value pb = b.isObject() ? toPrimitive(b) : b;
+  Value pa = a.isObject() ? toPrimitive(a) : a;
+  return equalsPrimitive(pa, pb);
+}
+
+bool Vm::equalsPrimitive(const Value& a, const Value& b) const {
+  if (a.type() == b.type()) {
+    // NaN equals NaN when both sides are numbers.
+    if (a.isNumber()) return a.number() == b.number() || (std::isnan(a.number()) && std::isnan(b.number()));
+    return a == b;
+  }
   if (a.isNullish() && b.isNullish()) return true;
   if (a.isNullish() || b.isNullish()) return false;
   if (a.isNumber() && b.isString()) return a.number() == stringToNumber(b.string(), version_);
   if (a.isString() && b.isNumber()) return stringToNumber(a.string(), version_) == b.number();
-  if (a.isBoolean()) return equalsLoose(Value(a.boolean() ? 1.0 : 0.0), b);
-  if (b.isBoolean()) return equalsLoose(a, Value(b.boolean() ? 1.0 : 0.0));
-  if (a.isObject() && !b.isObject()) {
-    Value p = toPrimitive(a);
-    return !p.isObject() && equalsLoose(p, b);
-  }
-  if (b.isObject() && !a.isObject()) {
-    Value p = toPrimitive(b);
-    return !p.isObject() && equalsLoose(a, p);
-  }
+  if (a.isBoolean()) return equalsPrimitive(Value(a.boolean() ? 1.0 : 0.0), b);
+  if (b.isBoolean()) return equalsPrimitive(a, Value(b.boolean() ? 1.0 : 0.0));
   return false;
 }
 
@@ -229,18 +236,9 @@ Value Vm::stageMember(Object* o, std::string_view name, bool& found) {
 }
 
 bool Vm::lookupMember(Object* o, std::string_view name, Value& out) {
-  if (o->kind() == ObjectKind::Array) {
-    if (namesEqual(name, "length", caseSensitive())) {
-      out = Value(static_cast<double>(o->elements.size()));
-      return true;
-    }
-    long long i = arrayIndex(name);
-    if (i >= 0) {
-      if (static_cast<std::size_t>(i) < o->elements.size()) {
-        out = o->elements[i];
-        return true;
-      }
-    }
+  if (o->kind() == ObjectKind::Array && namesEqual(name, "length", caseSensitive())) {
+    out = Value(static_cast<double>(o->arrayLength()));
+    return true;
   }
   if (o->kind() == ObjectKind::String && namesEqual(name, "length", caseSensitive()) && o->primitive.isString()) {
     out = Value(static_cast<double>(toUtf16(o->primitive.string()).size()));
@@ -269,10 +267,10 @@ bool Vm::lookupMember(Object* o, std::string_view name, Value& out) {
 }
 
 Value Vm::getMemberValue(const Value& base, const Value& name) {
-  if (name.isNumber() && base.isObject() && base.object()->kind() == ObjectKind::Array) {
+  if (name.isNumber()) {
+    // The common a[i]: the canonical name without a trip through the number formatter.
     double d = name.number();
-    const auto& el = base.object()->elements;
-    if (d >= 0 && d == std::floor(d) && d < static_cast<double>(el.size())) return el[static_cast<std::size_t>(d)];
+    if (d >= 0 && d < 1e15 && d == std::floor(d)) return getMember(base, std::to_string(static_cast<long long>(d)));
   }
   return getMember(base, toString(name));
 }
@@ -301,7 +299,7 @@ void Vm::setMember(const Value& base, std::string_view name, Value value) {
   if (!o || name.empty()) return;  // the player makes no property without a name
   if (name == "__proto__") {
     if (value.isObject()) o->setProto(value.object());
-    else if (value.isNull()) o->setProto(nullptr);
+    else if (value.isNullish()) o->setProto(nullptr);
     return;
   }
   if (o->kind() == ObjectKind::Stage && o->stage) {
@@ -324,19 +322,20 @@ void Vm::setMember(const Value& base, std::string_view name, Value value) {
     break;
   }
   if (o->kind() == ObjectKind::Array) {
-    auto& el = o->elements;
     if (namesEqual(name, "length", caseSensitive())) {
-      double n = toNumber(value);
-      if (n >= 0 && n < 1e7) el.resize(static_cast<std::size_t>(n));
+      o->setArrayLength(toInt32(toNumber(value)));
       return;
     }
-    long long i = arrayIndex(name);
-    if (i >= 0 && i < 10'000'000) {
-      if (static_cast<std::size_t>(i) >= el.size()) el.resize(static_cast<std::size_t>(i) + 1);
-      el[static_cast<std::size_t>(i)] = std::move(value);
-      return;
-    }
+    storeProperty(o, name, std::move(value));
+    // A store at or past the end moves the length (with the player's 32-bit wrap-around).
+    if (auto i = storeIndex(name); i && *i >= o->arrayLength())
+      o->setArrayLength(static_cast<std::int32_t>(static_cast<std::uint32_t>(*i) + 1u));
+    return;
   }
+  storeProperty(o, name, std::move(value));
+}
+
+void Vm::storeProperty(Object* o, std::string_view name, Value value) {
   if (Property* own = o->findOwn(name)) {
     if (o->hiddenByVersion(*own)) {
       // A property this version cannot see is replaced by a new plain one.
@@ -368,13 +367,6 @@ void Vm::setMember(const Value& base, std::string_view name, Value value) {
 bool Vm::deleteMember(const Value& base, std::string_view name) {
   Object* o = base.object();
   if (!o) return false;
-  if (o->kind() == ObjectKind::Array) {
-    long long i = arrayIndex(name);
-    if (i >= 0 && static_cast<std::size_t>(i) < o->elements.size()) {
-      o->elements[static_cast<std::size_t>(i)] = Value();
-      return true;
-    }
-  }
   return o->removeOwn(name);
 }
 
@@ -387,17 +379,13 @@ std::vector<std::string> Vm::enumerate(Object* o) {
   };
   int guard = 0;
   for (Object* p = o; p && guard < 256; p = p->proto(), ++guard) {
-    if (p->kind() == ObjectKind::Array) {
-      for (std::size_t i = 0; i < p->elements.size(); ++i)
-        if (!p->elements[i].isUndefined()) add(std::to_string(i));
-    }
-    for (const auto& [name, flags] : p->ownNames()) {
-      if (flags & prop::kDontEnum) {
+    p->forEachOwn([&](const std::string& name, const Property& property) {
+      if (property.flags & prop::kDontEnum) {
         seen.insert(caseSensitive() ? name : foldName(name));  // hides inherited ones of that name
-        continue;
+        return;
       }
       add(name);
-    }
+    });
   }
   return out;
 }
@@ -506,7 +494,9 @@ bool Vm::checkClock() {
   return false;
 }
 
-void Vm::trace(const std::string& line) {
+void Vm::trace(const std::string& text) {
+  // A surrogate without its partner (a string cut inside a pair) is written as U+FFFD.
+  const std::string line = withoutLoneSurrogates(text);
   if (host_) host_->trace(line);
   if (traceSink_) traceSink_(line);
 }

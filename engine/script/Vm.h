@@ -78,7 +78,9 @@ class Vm {
   void registerPrototype(std::string name, Object* proto) { protos_[std::move(name)] = proto; }
   void defineMethod(Object* on, std::string_view name, NativeFunction fn);
 
-  Value toPrimitive(const Value& v, bool preferString = false);
+  // ToPrimitive as the player does it: valueOf (toString for dates from SWF 6), undefined when that
+  // is no function, the object itself when it returns an object.
+  Value toPrimitive(const Value& v);
   double toNumber(const Value& v);
   std::string toString(const Value& v);
   bool toBool(const Value& v) const { return toBoolean(v, version_); }
@@ -106,6 +108,7 @@ class Vm {
   void removeTimer(int id);
 
   bool equalsLoose(const Value& a, const Value& b);
+  bool equalsPrimitive(const Value& a, const Value& b) const;
   static bool equalsStrict(const Value& a, const Value& b);
 
  private:
@@ -130,6 +133,8 @@ class Vm {
   void setVariable(Frame& f, std::string_view name, Value value);
   Value resolvePath(Frame& f, std::string_view path, bool fromTarget = false);
   bool lookupMember(Object* o, std::string_view name, Value& out);
+  // The store part of setMember: setters, read-only and version-hidden properties.
+  void storeProperty(Object* o, std::string_view name, Value value);
   Value stageMember(Object* o, std::string_view name, bool& found);
   StageObject* propertyTarget(Frame& f, const Value& t, StageObject* current);
   StageObject* resolveTarget(Frame& f, std::string_view path);

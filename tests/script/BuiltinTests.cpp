@@ -60,6 +60,95 @@ TEST(ArrayMethods, ChangeAndJoin) {
   EXPECT_EQ(runActions(7, a).lines, (Lines{"4", "1-2-3-4", "4,3,2,1", "3,2", "3,2", "4,x,1", "4,x,1,5,3,y"}));
 }
 
+// Traces the names for…in gives for the variable `var`, comma-separated, in its order.
+Asm& traceKeys(Asm& a, const std::string& var) {
+  static int serial = 0;
+  const std::string loop = "keys" + std::to_string(++serial), done = loop + "done";
+  a.push({"k", 0}).op(0x42).setVar();
+  a.push({var}).getVar().op(0x55);
+  a.label(loop).storeRegister(0).push({NullV{}}).op(0x49).ifTrue(done);
+  a.push({Reg{0}, 1, "k"}).getVar().push({"push"}).callMethod().pop().jump(loop);
+  return a.label(done).traceVar("k");
+}
+
+TEST(ArrayObjects, ElementsArePropertiesInCreationOrder) {
+  Asm a;
+  a.push({"a", 0}).op(0x42).setVar();
+  a.push({"a"}).getVar().push({1, "x"}).setMember();
+  a.push({"a"}).getVar().push({"foo", 1}).setMember();
+  a.push({"a"}).getVar().push({0, "y"}).setMember();
+  a.push({"a"}).getVar().push({"length"}).getMember().trace();  // 2
+  traceKeys(a, "a");                                            // newest first: 0,foo,1
+  a.push({"a"}).getVar().push({"length", 1}).setMember();       // drops a[1]
+  a.traceVar("a");
+  traceKeys(a, "a");
+  // A store at 2^31 - 1 wraps the 32-bit length and drops every element below the old one.
+  a.push({"a"}).getVar().push({2147483647, "z"}).setMember();
+  a.push({"a"}).getVar().push({"length"}).getMember().trace();
+  traceKeys(a, "a");
+  EXPECT_EQ(runActions(7, a).lines, (Lines{"2", "0,foo,1", "y", "0,foo", "-2147483648", "2147483647,foo"}));
+}
+
+TEST(ArrayObjects, HolesReadThroughThePrototype) {
+  Asm a;
+  a.push({"Array"}).getVar().push({"prototype"}).getMember().push({1, "p"}).setMember();
+  a.push({"b", 3, 1, "Array"}).op(0x40).setVar();
+  a.push({"b"}).getVar().push({1}).getMember().trace();                          // p
+  a.push({1, 1, "b"}).getVar().push({"hasOwnProperty"}).callMethod().trace();    // false
+  a.traceVar("b");  // join reads the array's own elements only
+  EXPECT_EQ(runActions(7, a).lines, (Lines{"p", "false", "undefined,undefined,undefined"}));
+}
+
+TEST(ArrayObjects, ShiftAndUnshiftRebuildTheIndexedProperties) {
+  // With DontDelete on one index that property stays where it was made; the others are
+  // made anew in the order the player makes them.
+  struct Case {
+    const char* method;
+    const char* index;
+    const char* values;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"shift", "1", "2,3", "0,1"},
+      {"shift", "2", "2,3", "1,0,2"},
+      {"unshift", "0", "42,43,44,1,2,3", "2,1,3,4,5,0"},
+      {"unshift", "1", "42,43,44,1,2,3", "2,0,3,4,5,1"},
+  };
+  for (const auto& c : cases) {
+    Asm a;
+    a.push({"a", 3, 2, 1, 3}).op(0x42).setVar();
+    a.push({2, c.index, "a"}).getVar().push({3, "ASSetPropFlags"}).callFunction().pop();
+    if (std::string(c.method) == "shift") a.push({0, "a"}).getVar().push({"shift"}).callMethod().pop();
+    else a.push({44, 43, 42, 3, "a"}).getVar().push({"unshift"}).callMethod().pop();
+    a.traceVar("a");
+    traceKeys(a, "a");
+    EXPECT_EQ(runActions(7, a).lines, (Lines{c.values, c.keys})) << c.method << " " << c.index;
+  }
+}
+
+TEST(ArrayObjects, SpliceWithoutAStartOrWithABadCountChangesNothing) {
+  Asm a;
+  a.push({"a", 3, 2, 1, 3}).op(0x42).setVar();
+  method(a, "a", "splice", {}, 0);           // undefined
+  method(a, "a", "splice", {-2, 1}, 2);      // undefined
+  method(a, "a", "splice", {0, -9}, 2);      // clamped start: nothing removed
+  a.traceVar("a");
+  EXPECT_EQ(runActions(7, a).lines, (Lines{"undefined", "undefined", "", "1,2,3"}));
+}
+
+TEST(StringMethods, ThirtyTwoBitPositionsAndNegativeCounts) {
+  Asm a;
+  a.push({"s", "hello world"}).setVar();
+  method(a, "s", "substr", {-1, 0}, 2);          // hello worl
+  method(a, "s", "substr", {-3, 3}, 2);          // a count back to the end gives nothing
+  method(a, "s", "substr", {-5, 4}, 2);          // o worl
+  method(a, "s", "charAt", {4294967297.0}, 1);   // index 1
+  method(a, "s", "indexOf", {}, 0);              // undefined
+  method(a, "s", "slice", {4294967298.0, 4294967296.0}, 2);  // he
+  a.push({82, 0, 80, 3, "String"}).getVar().push({"fromCharCode"}).callMethod().trace();  // ends at the zero
+  EXPECT_EQ(runActions(7, a).lines, (Lines{"hello worl", "", "o worl", "e", "undefined", "he", "P"}));
+}
+
 struct SortCase {
   int options;
   const char* expected;
@@ -69,7 +158,7 @@ TEST(ArrayMethods, SortOptions) {
   // [10, 9, "b", "B", 1]
   const SortCase cases[] = {
       {0, "1,10,9,B,b"},
-      {16, "1,9,10,b,B"},
+      {16, "1,9,10,B,b"},  // numbers as numbers, the rest as text
       {1, "1,10,9,b,B"},
       {2, "b,B,9,10,1"},
       {8, "4,0,1,3,2"},

@@ -37,6 +37,10 @@ TEST(NumberToString, RadixWritesTheIntegerPart) {
   EXPECT_EQ(numberToRadixString(5, 2), "101");
   EXPECT_EQ(numberToRadixString(35, 36), "z");
   EXPECT_EQ(numberToRadixString(1.5, 10), "1.5");
+  EXPECT_EQ(numberToRadixString(-123.1, 16), "-7b");
+  // NaN truncates to -2^31; its digits come from signed remainders, as in the player.
+  EXPECT_EQ(numberToRadixString(std::nan(""), 2), "-/" + std::string(31, '0'));
+  EXPECT_EQ(numberToRadixString(std::nan(""), 8), "-.0000000000");
 }
 
 struct TextNumber {
@@ -55,6 +59,9 @@ TEST(StringToNumber, FollowsTheVersionRules) {
       {"007", 7, 7},          {"-", 6, kNaN},        {"010", 6, 8},       {"-010", 7, -8},
       {"019", 7, 19},         {"150a", 4, 150},      {"0x96", 4, 0},      {"010", 4, 10},
       {" 2.5e1x", 4, 25},
+      // Octal and hexadecimal wrap to 32 bits; white space before a leading zero makes it decimal.
+      {"037777777777", 6, -1}, {"-037777777777", 6, 1}, {"0x1999999981ffffff", 6, -2113929217},
+      {" 010", 6, 10},         {" -010", 6, -10},       {"+010", 6, 8},
   };
   for (const auto& c : cases) {
     double v = stringToNumber(c.text, c.version);
@@ -111,6 +118,20 @@ TEST(Utf16, RoundTripsAndCountsUnits) {
   EXPECT_EQ(u.size(), 4u);
   EXPECT_EQ(fromUtf16(u), s);
   EXPECT_EQ(toUtf16("\xFF").size(), 1u);  // a stray byte is kept, not lost
+}
+
+TEST(TextOrder, ComparesCodePoints) {
+  EXPECT_TRUE(textLess("A", "B"));
+  EXPECT_FALSE(textLess("b", "A"));
+  // U+FF61 before U+10002, though its UTF-16 unit is above the surrogate's.
+  EXPECT_TRUE(textLess("\xEF\xBD\xA1", "\xF0\x90\x80\x82"));
+  EXPECT_TRUE(textLess("\xEF\xBD\xA1", "\xED\xA0\x80\xED\xB0\x82"));
+}
+
+TEST(TextOutput, LoneSurrogatesBecomeReplacementCharacters) {
+  EXPECT_EQ(withoutLoneSurrogates("a\xED\xA0\xBD" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(withoutLoneSurrogates("\xED\xA0\x80\xED\xB0\x82"), "\xF0\x90\x80\x82");
+  EXPECT_EQ(withoutLoneSurrogates("plain"), "plain");
 }
 
 TEST(Names, FoldWhenCaseInsensitive) {

@@ -79,16 +79,63 @@ TEST(Operators, NotAndLogicFollowTheVersion) {
   EXPECT_EQ(runActions(7, code).lines, (Lines{"true", "false"}));
 }
 
-TEST(Operators, ConvertTheLeftOperandFirst) {
-  // o1.valueOf and o2.valueOf trace their names; o1 < o2, o1 - o2 and o1 + o2 convert o1 first.
-  Asm one, two;
-  one.push({"o1"}).trace().push({1}).ret();
-  two.push({"o2"}).trace().push({2}).ret();
+TEST(Operators, ConvertOperandsInThePlayersOrder) {
+  // o1.valueOf and o2.valueOf trace their names; each action works on o1 (left) and o2 (right).
+  struct Case {
+    std::uint8_t action;
+    bool leftFirst;
+  };
+  const Case cases[] = {
+      {0x0A, true},   // Add
+      {0x0B, false},  // Subtract
+      {0x0C, true},   // Multiply
+      {0x0D, false},  // Divide
+      {0x0E, false},  // Equals
+      {0x0F, true},   // Less
+      {0x47, false},  // Add2
+      {0x48, true},   // Less2
+  };
+  for (const auto& c : cases) {
+    Asm one, two;
+    one.push({"o1"}).trace().push({1}).ret();
+    two.push({"o2"}).trace().push({2}).ret();
+    Asm code;
+    code.push({"o1", "valueOf"}).defineFunction("", {}, one).push({1}).op(0x43).setVar();
+    code.push({"o2", "valueOf"}).defineFunction("", {}, two).push({1}).op(0x43).setVar();
+    code.push({"o1"}).getVar().push({"o2"}).getVar().op(c.action).pop();
+    EXPECT_EQ(runActions(7, code).lines, c.leftFirst ? (Lines{"o1", "o2"}) : (Lines{"o2", "o1"}))
+        << "action " << int(c.action);
+  }
+}
+
+TEST(Conversions, ObjectsToTextAndPrimitives) {
+  // toString that gives no string reads as "[type Object]"; valueOf that is no function
+  // gives undefined; a valueOf that gives an object leaves the object (then toString).
+  Asm num;
+  num.push({7}).ret();
+  Asm text;
+  text.push({"T"}).ret();
   Asm code;
-  code.push({"o1", "valueOf"}).defineFunction("", {}, one).push({1}).op(0x43).setVar();
-  code.push({"o2", "valueOf"}).defineFunction("", {}, two).push({1}).op(0x43).setVar();
-  for (std::uint8_t action : {0x48, 0x0B, 0x47}) code.push({"o1"}).getVar().push({"o2"}).getVar().op(action).pop();
-  EXPECT_EQ(runActions(7, code).lines, (Lines{"o1", "o2", "o1", "o2", "o1", "o2"}));
+  code.push({"o", "toString"}).defineFunction("", {}, num).push({1}).op(0x43).setVar();
+  code.push({"o"}).getVar().trace();
+  code.push({"p", "valueOf", Undef{}, "toString"}).defineFunction("", {}, text).push({2}).op(0x43).setVar();
+  code.push({"x"}).push({"p"}).getVar().add2().trace();
+  code.push({"q", "toString"}).defineFunction("", {}, text).push({1}).op(0x43).setVar();
+  code.push({"x"}).push({"q"}).getVar().add2().trace();
+  EXPECT_EQ(runActions(7, code).lines, (Lines{"[type Object]", "xundefined", "xT"}));
+}
+
+TEST(Operators, EqualityOfObjectsByVersion) {
+  // Two Number objects of 1: equal by value in SWF 5, by identity from SWF 6. NaN equals
+  // NaN; an object whose valueOf is no function reads as undefined.
+  Asm code;
+  code.push({"a", 1, 1, "Number"}).op(0x40).setVar().push({"b", 1, 1, "Number"}).op(0x40).setVar();
+  code.push({"a"}).getVar().push({"b"}).getVar().op(0x49).trace();
+  code.push({0.0}).push({0.0}).op(0x0D).push({0.0}).push({0.0}).op(0x0D).op(0x49).trace();
+  code.push({"o", 0}).op(0x43).setVar().push({"o"}).getVar().push({"valueOf", 5}).setMember();
+  code.push({"o"}).getVar().push({Undef{}}).op(0x49).trace();
+  EXPECT_EQ(runActions(5, code).lines, (Lines{"true", "true", "true"}));
+  EXPECT_EQ(runActions(7, code).lines, (Lines{"false", "true", "true"}));
 }
 
 TEST(Interpreter, TraceWritesUndefinedInEveryVersion) {
@@ -174,6 +221,36 @@ TEST(Functions, DefineFunction2PreloadsRegisters) {
   code.push({"o"}).getVar().push({"m", Reg{1}}).setMember();                // o.m = f
   code.push({"A", "B", 2, "o"}).getVar().push({"m"}).callMethod().pop();   // o.m("B", "A")
   EXPECT_EQ(runActions(7, code).lines, (Lines{"T", "2", "B"}));
+}
+
+TEST(Functions, SuppressedOrPreloadedThisReadsAsTheTimeline) {
+  // Flags: preload this (1), suppress this (2), preload arguments (4), suppress arguments (8).
+  // A suppressed `this` leaves its register empty even when also preloaded; the name
+  // `this` then reads as the timeline, and `arguments` is not in the activation.
+  struct Case {
+    std::uint16_t flags;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {0x00, {"T", "1", "undefined", "undefined"}},
+      {0x02 | 0x08, {"L", "undefined", "undefined", "undefined"}},
+      {0x01 | 0x04, {"L", "undefined", "T", "1"}},
+      {0x0F, {"L", "undefined", "undefined", "1"}},
+  };
+  for (const auto& c : cases) {
+    Asm body;
+    body.push({"this"}).getVar().push({"tag"}).getMember().trace();
+    body.push({"arguments"}).getVar().push({"length"}).getMember().trace();
+    body.push({Reg{1}, "tag"}).getMember().trace();
+    body.push({Reg{2}, "length"}).getMember().trace();
+    Asm code;
+    code.push({"_global"}).getVar().push({"tag", "L"}).setMember();  // without a stage the timeline is _global
+    code.defineFunction2("", 3, c.flags, {}, body).storeRegister(1).pop();
+    code.push({"o", "tag", "T", 1}).op(0x43).setVar();
+    code.push({"o"}).getVar().push({"m", Reg{1}}).setMember();
+    code.push({"x", 1, "o"}).getVar().push({"m"}).callMethod().pop();
+    EXPECT_EQ(runActions(7, code).lines, c.expected) << c.flags;
+  }
 }
 
 TEST(Functions, ClosuresSeeTheirDefiningScope) {
@@ -299,7 +376,8 @@ TEST(Exceptions, UncaughtThrowStopsOnlyThatScript) {
   code.push({"x"}).op(0x2A).push({"not reached"}).trace();
   auto r = runActions(7, code);
   EXPECT_EQ(r.result.outcome, RunOutcome::Thrown);
-  EXPECT_TRUE(r.lines.empty());
+  // The player writes a warning to its output; nothing after the throw runs.
+  EXPECT_EQ(r.lines, (Lines{"Warning: Uncaught exception, x"}));
 }
 
 TEST(Blocks, WithAddsTheObjectToTheScope) {

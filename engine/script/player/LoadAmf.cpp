@@ -67,7 +67,7 @@ class Writer {
     seen_.emplace(o, static_cast<std::uint16_t>(seen_.size()));
     if (o->kind() == ObjectKind::Array) {
       u8(out, kEcmaArray);
-      u32(out, static_cast<std::uint32_t>(o->elements.size()));
+      u32(out, static_cast<std::uint32_t>(std::max(o->arrayLength(), 0)));
     } else {
       u8(out, kObject);
     }
@@ -167,7 +167,7 @@ class Reader {
         if (n > in_.size()) return fail(), Value();  // each element takes at least a byte
         Object* a = vm_.newArray();
         objects_.push_back(a);
-        for (std::uint32_t i = 0; i < n && ok_; ++i) a->elements.push_back(value(depth + 1));
+        for (std::uint32_t i = 0; i < n && ok_; ++i) a->pushElement(value(depth + 1));
         return Value(a);
       }
       default: return fail(), Value();

@@ -39,14 +39,15 @@ void keepAlive(Vm& vm, Object* o, bool keep) {
     array = vm.newArray();
     vm.global()->setOwn("__loadsInFlight", Value(array), prop::kDontEnum);
   }
-  auto& el = array->elements;
+  std::vector<Value> el = array->elementValues();
   if (keep) {
-    el.push_back(Value(o));
+    array->pushElement(Value(o));
     return;
   }
   for (auto it = el.begin(); it != el.end(); ++it) {
     if (it->object() == o) {
       el.erase(it);
+      array->assignElements(std::move(el));
       return;
     }
   }
@@ -86,8 +87,11 @@ engine::FetchRequest requestFor(Vm& vm, Object* self, int method, std::string& u
   }
   Value headers = vm.getMember(Value(self), "_customHeaders");
   if (Object* list = headers.object(); list && list->kind() == ObjectKind::Array)
-    for (std::size_t i = 0; i + 1 < list->elements.size(); i += 2)
-      request.headers.emplace_back(vm.toString(list->elements[i]), vm.toString(list->elements[i + 1]));
+  {
+    std::vector<Value> el = list->elementValues();
+    for (std::size_t i = 0; i + 1 < el.size(); i += 2)
+      request.headers.emplace_back(vm.toString(el[i]), vm.toString(el[i + 1]));
+  }
   return request;
 }
 
@@ -124,11 +128,13 @@ void addRequestHeader(Vm& vm, const CallArgs& a) {
     self->setOwn("_customHeaders", Value(list), kHidden);
   }
   if (Object* pairs = a[0].object(); pairs && pairs->kind() == ObjectKind::Array) {
-    for (const Value& v : pairs->elements) list->elements.push_back(Value(vm.toString(v)));
-    if (list->elements.size() % 2) list->elements.pop_back();
+    std::vector<Value> el = list->elementValues();
+    for (const Value& v : pairs->elementValues()) el.push_back(Value(vm.toString(v)));
+    if (el.size() % 2) el.pop_back();
+    list->assignElements(std::move(el));
   } else if (a.size() >= 2) {
-    list->elements.push_back(Value(vm.toString(a[0])));
-    list->elements.push_back(Value(vm.toString(a[1])));
+    list->pushElement(Value(vm.toString(a[0])));
+    list->pushElement(Value(vm.toString(a[1])));
   }
 }
 
@@ -338,7 +344,7 @@ void installMovieClipLoader(PlayerScripts& scripts) {
         Value args[] = {a.thisValue};
         vm.callValue(vm.getMember(broadcaster, "initialize"), broadcaster, args);
         if (Object* list = vm.getMember(a.thisValue, "_listeners").object(); list && list->kind() == ObjectKind::Array)
-          list->elements.push_back(a.thisValue);
+          list->pushElement(a.thisValue);
         return Value();
       },
       proto);

@@ -45,14 +45,14 @@ Value scriptValueOf(Vm& vm, const engine::video::AmfValue& value) {
 
 namespace {
 
-// Slots of NetConnection and NetStream objects' elements.
+// Hidden slots of NetConnection and NetStream objects.
 enum Slot : std::size_t { kMarker, kId, kSlotCount };
 constexpr const char* kConnectionMarker = "\x01NetConnection";
 constexpr const char* kStreamMarker = "\x01NetStream";
 
 bool hasMarker(Object* o, const char* marker) {
-  return o && o->kind() == ObjectKind::Plain && o->elements.size() == kSlotCount && o->elements[kMarker].isString() &&
-         o->elements[kMarker].string() == marker;
+  return o && o->kind() == ObjectKind::Plain && o->internalSlots.size() == kSlotCount && o->internalSlots[kMarker].isString() &&
+         o->internalSlots[kMarker].string() == marker;
 }
 
 struct Connection {
@@ -111,9 +111,9 @@ class NetService {
 
   std::uint64_t add(Object* self, bool stream) {
     const std::uint64_t id = nextId_++;
-    self->elements.assign(kSlotCount, Value());
-    self->elements[kMarker] = Value(std::string(stream ? kStreamMarker : kConnectionMarker));
-    self->elements[kId] = Value(static_cast<double>(id));
+    self->internalSlots.assign(kSlotCount, Value());
+    self->internalSlots[kMarker] = Value(std::string(stream ? kStreamMarker : kConnectionMarker));
+    self->internalSlots[kId] = Value(static_cast<double>(id));
     // Connections and streams stay alive while the player may still call them.
     keeper_->setOwn(std::to_string(id), Value(self));
     if (stream) {
@@ -128,17 +128,17 @@ class NetService {
   Connection* connection(const Value& v) {
     Object* o = v.object();
     if (!hasMarker(o, kConnectionMarker)) return nullptr;
-    auto it = connections_.find(static_cast<std::uint64_t>(o->elements[kId].number()));
+    auto it = connections_.find(static_cast<std::uint64_t>(o->internalSlots[kId].number()));
     return it == connections_.end() ? nullptr : &it->second;
   }
   std::uint64_t connectionId(const Value& v) {
     Object* o = v.object();
-    return hasMarker(o, kConnectionMarker) ? static_cast<std::uint64_t>(o->elements[kId].number()) : 0;
+    return hasMarker(o, kConnectionMarker) ? static_cast<std::uint64_t>(o->internalSlots[kId].number()) : 0;
   }
   Stream* stream(const Value& v) {
     Object* o = v.object();
     if (!hasMarker(o, kStreamMarker)) return nullptr;
-    auto it = streams_.find(static_cast<std::uint64_t>(o->elements[kId].number()));
+    auto it = streams_.find(static_cast<std::uint64_t>(o->internalSlots[kId].number()));
     return it == streams_.end() ? nullptr : &it->second;
   }
   bool connectedToNull(const Stream& s) {

@@ -50,7 +50,7 @@ void collectFocusable(PlayerScripts& scripts, engine::DisplayList& list, std::ve
 void broadcastTo(Vm& vm, const Value& broadcaster, std::string_view message, std::span<const Value> args) {
   Object* list = vm.getMember(broadcaster, "_listeners").object();
   if (!list || list->kind() != ObjectKind::Array) return;
-  std::vector<Value> copy = list->elements;  // listeners may add or remove others
+  std::vector<Value> copy = list->elementValues();  // listeners may add or remove others
   for (const Value& listener : copy) {
     Value fn = vm.getMember(listener, message);
     if (Object* f = fn.object(); f && f->isFunction()) vm.call(fn, listener, args);

@@ -35,13 +35,13 @@ int saturatedInt(double n) {
 
 namespace {
 
-// Slots of a Sound object's elements.
+// Hidden slots of a Sound object.
 enum Slot : std::size_t { kMarker, kTarget, kPath, kSoundId, kVoice, kSlotCount };
 constexpr const char* kMarkerText = "\x01Sound";
 
 bool isSound(Object* o) {
-  return o && o->kind() == ObjectKind::Plain && o->elements.size() == kSlotCount && o->elements[kMarker].isString() &&
-         o->elements[kMarker].string() == kMarkerText;
+  return o && o->kind() == ObjectKind::Plain && o->internalSlots.size() == kSlotCount && o->internalSlots[kMarker].isString() &&
+         o->internalSlots[kMarker].string() == kMarkerText;
 }
 
 // The settings of the clips scripts' Sound objects control, and the way to the mixer.
@@ -51,11 +51,11 @@ class SoundService {
 
   // What a Sound object controls: group 0 is the movie; none when its clip has gone.
   std::optional<sound::Mixer::GroupId> groupOf(Object* self) {
-    const Value& target = self->elements[kTarget];
+    const Value& target = self->internalSlots[kTarget];
     if (target.isUndefined()) return 0;
     ClipObject* clip = clipFor(target);
     // A clip that has gone stands for the one now at its place (a clip made again).
-    if ((!clip || !clip->alive()) && self->elements[kPath].isString()) clip = clipFor(self->elements[kPath]);
+    if ((!clip || !clip->alive()) && self->internalSlots[kPath].isString()) clip = clipFor(self->internalSlots[kPath]);
     if (!clip || !clip->alive()) return std::nullopt;
     if (clip->isRoot()) return 0;
     const auto key = reinterpret_cast<sound::Mixer::GroupId>(clip->handle().get());
@@ -186,11 +186,11 @@ void installSoundObject(PlayerScripts& scripts) {
       [](Vm& vm, const CallArgs& a) -> Value {
         Object* self = a.thisValue.object();
         if (!self) return Value();
-        self->elements.assign(kSlotCount, Value());
-        self->elements[kMarker] = Value(std::string(kMarkerText));
-        self->elements[kTarget] = a[0];
+        self->internalSlots.assign(kSlotCount, Value());
+        self->internalSlots[kMarker] = Value(std::string(kMarkerText));
+        self->internalSlots[kTarget] = a[0];
         if (Object* o = a[0].object(); o && o->kind() == ObjectKind::Stage && o->stage)
-          self->elements[kPath] = Value(vm.targetPath(o->stage));
+          self->internalSlots[kPath] = Value(vm.targetPath(o->stage));
         return Value();
       },
       proto);
@@ -263,37 +263,37 @@ void installSoundObject(PlayerScripts& scripts) {
     if (!sounds || a.size() == 0) return Value();
     auto id = sounds->exportedSound(vm.toString(a[0]));
     if (!id) return Value();
-    service->forget(self->elements[kSoundId]);
-    self->elements[kSoundId] = Value(static_cast<double>(*id));
-    self->elements[kVoice] = Value();
+    service->forget(self->internalSlots[kSoundId]);
+    self->internalSlots[kSoundId] = Value(static_cast<double>(*id));
+    self->internalSlots[kVoice] = Value();
     return Value();
   });
 
   // The attached sound's samples, or null.
   auto samplesOf = [service](Object* self) -> sound::SoundSamples {
     auto* sounds = service->movieSound();
-    if (!sounds || !self->elements[kSoundId].isNumber()) return nullptr;
-    if (auto load = service->load(self->elements[kSoundId])) return load->sound.samples();
-    return sounds->soundSamples(static_cast<std::uint16_t>(self->elements[kSoundId].number()));
+    if (!sounds || !self->internalSlots[kSoundId].isNumber()) return nullptr;
+    if (auto load = service->load(self->internalSlots[kSoundId])) return load->sound.samples();
+    return sounds->soundSamples(static_cast<std::uint16_t>(self->internalSlots[kSoundId].number()));
   };
   auto duration = [service, samplesOf](Vm&, Object* self, const CallArgs&) -> Value {
     // A file being loaded is as long as what has been decoded of it.
-    if (auto load = service->load(self->elements[kSoundId])) return Value(millis(load->sound.frames()));
+    if (auto load = service->load(self->internalSlots[kSoundId])) return Value(millis(load->sound.frames()));
     auto samples = samplesOf(self);
     if (!samples) return Value();
     return Value(millis(samples->size() / 2));
   };
   auto position = [service, samplesOf](Vm&, Object* self, const CallArgs&) -> Value {
     auto* sounds = service->movieSound();
-    auto load = service->load(self->elements[kSoundId]);
+    auto load = service->load(self->internalSlots[kSoundId]);
     // A streaming file is where its stream has been heard.
-    if (load && sounds && load->streaming && !self->elements[kVoice].isNumber()) {
+    if (load && sounds && load->streaming && !self->internalSlots[kVoice].isNumber()) {
       const std::uint64_t heard = sounds->mixer().streamPlayed(sounds->owner(), load->key());
       return Value(millis(static_cast<std::size_t>(std::min<std::uint64_t>(heard, load->sound.frames()))));
     }
     auto samples = samplesOf(self);
     if (!samples) return load ? Value(0.0) : Value();
-    const Value& voice = self->elements[kVoice];
+    const Value& voice = self->internalSlots[kVoice];
     if (!voice.isNumber()) return Value(0.0);
     auto at = sounds->mixer().voicePosition(static_cast<sound::Mixer::VoiceId>(voice.number()));
     // A sound that has ended reports its full length.
@@ -327,13 +327,13 @@ void installSoundObject(PlayerScripts& scripts) {
     const std::size_t offset =
         std::isfinite(seconds) && seconds > 0 ? static_cast<std::size_t>(std::min(seconds, 1e6) * 44100.0) : 0;
     const int loopCount = std::isfinite(loops) && loops > 1 ? static_cast<int>(std::min(loops, 1e6)) : 1;
-    const auto id = static_cast<int>(self->elements[kSoundId].number());
-    if (auto load = service->load(self->elements[kSoundId]); load && load->streaming) {
+    const auto id = static_cast<int>(self->internalSlots[kSoundId].number());
+    if (auto load = service->load(self->internalSlots[kSoundId]); load && load->streaming) {
       load->streamStopped = true;
       sounds->mixer().clearStream(sounds->owner(), load->key());
     }
     const auto voice = sounds->mixer().startVoice(sounds->owner(), *group, id, samples, offset, loopCount);
-    self->elements[kVoice] = Value(static_cast<double>(voice));
+    self->internalSlots[kVoice] = Value(static_cast<double>(voice));
     if (voice == 0) return Value();
     // onSoundComplete once the voice has ended: a polling timer that removes itself.
     auto timerId = std::make_shared<int>(0);
@@ -360,7 +360,7 @@ void installSoundObject(PlayerScripts& scripts) {
       soundId = *id;
     }
     sounds->mixer().stopGroup(sounds->owner(), *group, soundId);
-    if (auto load = service->load(self->elements[kSoundId]); load && soundId < 0) {
+    if (auto load = service->load(self->internalSlots[kSoundId]); load && soundId < 0) {
       load->streamStopped = true;
       sounds->mixer().clearStream(sounds->owner(), load->key());
     }
@@ -369,11 +369,11 @@ void installSoundObject(PlayerScripts& scripts) {
 
   if (vm.version() < 6) return;
   method("getBytesLoaded", [service](Vm&, Object* self, const CallArgs&) -> Value {
-    auto load = service->load(self->elements[kSoundId]);
+    auto load = service->load(self->internalSlots[kSoundId]);
     return load ? Value(static_cast<double>(load->sound.bytesLoaded())) : Value();
   });
   method("getBytesTotal", [service](Vm&, Object* self, const CallArgs&) -> Value {
-    auto load = service->load(self->elements[kSoundId]);
+    auto load = service->load(self->internalSlots[kSoundId]);
     if (!load) return Value();
     return Value(static_cast<double>(load->sound.finished() ? load->sound.bytesLoaded() : load->total));
   });
@@ -382,16 +382,16 @@ void installSoundObject(PlayerScripts& scripts) {
     if (!sounds || a.size() == 0) return Value();
     auto group = service->groupOf(self);
     // The sound it had goes.
-    if (auto old = service->load(self->elements[kSoundId])) {
+    if (auto old = service->load(self->internalSlots[kSoundId])) {
       old->streamStopped = true;
       sounds->mixer().clearStream(sounds->owner(), old->key());
     }
-    service->forget(self->elements[kSoundId]);
+    service->forget(self->internalSlots[kSoundId]);
     auto [load, soundNumber] = service->newLoad();
     load->streaming = vm.toBool(a[1]);
     if (group && *group != 0) load->groups = {*group};
-    self->elements[kSoundId] = Value(soundNumber);
-    self->elements[kVoice] = Value();
+    self->internalSlots[kSoundId] = Value(soundNumber);
+    self->internalSlots[kVoice] = Value();
     // The reader only feeds the load; scripts hear of it from the poll below, in the
     // machine's own time.
     const std::string address = vm.toString(a[0]);
@@ -415,8 +415,8 @@ void installSoundObject(PlayerScripts& scripts) {
       Object* self = pa.thisValue.object();
       auto* sounds = service->movieSound();
       // Another sound took its place, or the movie's sound has gone.
-      if (!load || !sounds || !isSound(self) || !self->elements[kSoundId].isNumber() ||
-          self->elements[kSoundId].number() != soundId) {
+      if (!load || !sounds || !isSound(self) || !self->internalSlots[kSoundId].isNumber() ||
+          self->internalSlots[kSoundId].number() != soundId) {
         if (load && sounds) sounds->mixer().clearStream(sounds->owner(), load->key());
         vm.removeTimer(*timerId);
         return Value();

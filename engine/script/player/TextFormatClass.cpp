@@ -31,7 +31,7 @@ constexpr FieldInfo kFields[] = {
     {"underline", kUnderline, Kind::Boolean}, {"url", kUrl, Kind::String},
 };
 
-bool isTextFormat(Object* o) { return o && o->kind() == ObjectKind::Plain && o->elements.size() == kFieldCount; }
+bool isTextFormat(Object* o) { return o && o->kind() == ObjectKind::Plain && o->internalSlots.size() == kFieldCount; }
 
 std::optional<std::string> validAlign(const std::string& s) {
   std::string l;
@@ -71,7 +71,7 @@ Value coerce(Vm& vm, Kind kind, const Value& v, const Value& old, bool fromSette
       Object* a = v.object();
       if (!a || a->kind() != ObjectKind::Array) return Value::null();
       std::vector<Value> stops;
-      for (const Value& e : a->elements) stops.emplace_back(std::trunc(vm.toNumber(e)));
+      for (const Value& e : a->elementValues()) stops.emplace_back(std::trunc(vm.toNumber(e)));
       return Value(vm.newArray(std::move(stops)));
     }
   }
@@ -101,7 +101,7 @@ void installTextFormat(Vm& vm) {
       [](Vm& vm, const CallArgs& a) -> Value {
         Object* self = a.thisValue.object();
         if (!self) return Value();
-        self->elements.assign(kFieldCount, Value::null());
+        self->internalSlots.assign(kFieldCount, Value::null());
         // The constructor's arguments in order; the others start null.
         static const FieldInfo order[] = {
             {"font", kFont, Kind::String},        {"size", kSize, Kind::Integer},
@@ -113,7 +113,7 @@ void installTextFormat(Vm& vm) {
             {"leading", kLeading, Kind::Signed},
         };
         for (std::size_t i = 0; i < std::size(order) && i < a.size(); ++i)
-          self->elements[order[i].field] = coerce(vm, order[i].kind, a[i], Value::null(), false);
+          self->internalSlots[order[i].field] = coerce(vm, order[i].kind, a[i], Value::null(), false);
         return Value();
       },
       proto);
@@ -123,12 +123,12 @@ void installTextFormat(Vm& vm) {
     Kind kind = info.kind;
     Object* getter = vm.newFunction([field](Vm&, const CallArgs& a) -> Value {
       Object* o = a.thisValue.object();
-      return isTextFormat(o) ? o->elements[field] : Value();
+      return isTextFormat(o) ? o->internalSlots[field] : Value();
     });
     Object* setter = vm.newFunction([field, kind](Vm& vm, const CallArgs& a) -> Value {
       Object* o = a.thisValue.object();
       if (!isTextFormat(o)) return Value();
-      o->elements[field] = coerce(vm, kind, a[0], o->elements[field], true);
+      o->internalSlots[field] = coerce(vm, kind, a[0], o->internalSlots[field], true);
       return Value();
     });
     proto->defineAccessor(info.name, getter, setter);
@@ -168,13 +168,13 @@ Value makeTextFormat(Vm& vm, const engine::CharFormat& f) {
   Value proto = vm.getMember(ctor, "prototype");
   Object* o = vm.newObject();
   if (proto.object()) o->setProto(proto.object());
-  o->elements.assign(kFieldCount, Value::null());
+  o->internalSlots.assign(kFieldCount, Value::null());
   auto put = [&](Field field, const auto& v) {
-    if (v) o->elements[field] = Value(*v);
+    if (v) o->internalSlots[field] = Value(*v);
   };
   put(kFont, f.font);
   put(kSize, f.size);
-  if (f.color) o->elements[kColor] = Value(static_cast<double>(*f.color));
+  if (f.color) o->internalSlots[kColor] = Value(static_cast<double>(*f.color));
   put(kBold, f.bold);
   put(kItalic, f.italic);
   put(kUnderline, f.underline);
@@ -191,7 +191,7 @@ Value makeTextFormat(Vm& vm, const engine::CharFormat& f) {
   put(kLetterSpacing, f.letterSpacing);
   if (f.tabStops) {
     std::vector<Value> stops(f.tabStops->begin(), f.tabStops->end());
-    o->elements[kTabStops] = Value(vm.newArray(std::move(stops)));
+    o->internalSlots[kTabStops] = Value(vm.newArray(std::move(stops)));
   }
   return Value(o);
 }
@@ -200,7 +200,7 @@ std::optional<engine::CharFormat> readTextFormat(Vm&, const Value& v) {
   Object* o = v.object();
   if (!isTextFormat(o)) return std::nullopt;
   engine::CharFormat f;
-  const auto& e = o->elements;
+  const auto& e = o->internalSlots;
   readInto(f.font, e[kFont]);
   readInto(f.size, e[kSize]);
   if (e[kColor].isNumber()) f.color = static_cast<std::uint32_t>(toUint32(e[kColor].number()) & 0xFFFFFF);
@@ -220,7 +220,7 @@ std::optional<engine::CharFormat> readTextFormat(Vm&, const Value& v) {
   readInto(f.letterSpacing, e[kLetterSpacing]);
   if (Object* stops = e[kTabStops].object(); stops && stops->kind() == ObjectKind::Array) {
     std::vector<double> s;
-    for (const Value& x : stops->elements)
+    for (const Value& x : stops->elementValues())
       if (x.isNumber()) s.push_back(x.number());
     f.tabStops = s;
   }

@@ -1,6 +1,6 @@
 #pragma once
 // The TextFormat class: a format as a script object, converted to and from the text
-// model's character format. Its fields live in the object's element slots behind
+// model's character format. Its fields live in the object's hidden slots behind
 // accessors on TextFormat.prototype, so the setters coerce values as the player does.
 
 #include "engine/core/EditTextState.h"
