@@ -154,7 +154,7 @@ class AsForm {
 
   Value arguments(const Value& node, int depth) {
     Object* out = vm_.newArray();
-    forEachChild(node, [&](const Value& child) { out->elements.push_back(value(child, depth + 1)); });
+    forEachChild(node, [&](const Value& child) { out->pushElement(value(child, depth + 1)); });
     return out;
   }
 

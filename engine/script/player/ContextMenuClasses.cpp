@@ -49,8 +49,7 @@ void installContextMenu(Vm& vm) {
     Object* items = vm.getMember(a.thisValue, "customItems").object();
     Object* copied = vm.getMember(copy, "customItems").object();
     if (items && copied && items->kind() == ObjectKind::Array && copied->kind() == ObjectKind::Array) {
-      std::vector<Value> source = items->elements;
-      for (const Value& item : source) copied->elements.push_back(copyOf(vm, item));
+      for (const Value& item : items->elementValues()) copied->pushElement(copyOf(vm, item));
     }
     return copy;
   }), prop::kDontEnum);

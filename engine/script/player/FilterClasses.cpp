@@ -101,7 +101,7 @@ std::vector<double> listOf(Vm& vm, const Value& v) {
   std::vector<double> out;
   Object* o = v.object();
   if (!o || o->kind() != ObjectKind::Array) return out;
-  for (std::size_t i = 0; i < o->elements.size() && i < 4096; ++i) out.push_back(vm.toNumber(o->elements[i]));
+  for (const Value& element : o->elementValues(4096)) out.push_back(vm.toNumber(element));
   return out;
 }
 
@@ -393,8 +393,8 @@ void installFilterClasses(PlayerScripts& scripts) {
     if (!o) return Value();
     std::vector<swf::Filter> filters;
     if (Object* list = a[0].object(); list && list->kind() == ObjectKind::Array) {
-      for (std::size_t i = 0; i < list->elements.size() && i < 64; ++i)
-        if (auto s = stateOf(list->elements[i]))
+      for (const Value& element : list->elementValues(64))
+        if (auto s = stateOf(element))
           if (auto record = toRecord(*s)) filters.push_back(std::move(*record));
     }
     o->placement.filters = std::move(filters);
