@@ -191,7 +191,11 @@ std::vector<Accessor> accessors() {
          s.setFormat(0, s.length(), f);
          s.setNewTextFormat(f);
        }},
-      {"tabIndex", [](Vm&, TextFieldObject&, engine::EditTextState&) { return Value(); }, readOnly},
+      {"tabIndex", [](Vm&, TextFieldObject& f, engine::EditTextState&) { return f.tabIndex ? Value(*f.tabIndex) : Value(); },
+       [](Vm& vm, TextFieldObject& f, engine::EditTextState&, const Value& v) {
+         if (v.isUndefined()) f.tabIndex.reset();
+         else f.tabIndex = static_cast<double>(toUint32(vm.toNumber(v)));
+       }},
       {"autoSize", [](Vm&, TextFieldObject&, engine::EditTextState& s) { return Value(s.settings.autoSize); },
        [](Vm& vm, TextFieldObject&, engine::EditTextState& s, const Value& v) {
          if (v.isBoolean()) {
