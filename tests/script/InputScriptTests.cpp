@@ -170,6 +170,27 @@ TEST(InputScripts, AKeyPressConditionTakesTheKeyFromTabAndTheFocusedButton) {
                             "Key.onKeyDown", "keyPress enter", "b1.onKeyUp"}));
 }
 
+// ---- focus -------------------------------------------------------------------------
+
+// `trace(Selection.<method>(args...))`, the arguments given last to first.
+Asm traceSelection(const std::string& method, std::vector<script::testing::PushItem> args) {
+  Asm a;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) a.push({*it});
+  a.push({static_cast<int>(args.size()), "Selection"}).getVar().push({method}).callMethod().trace();
+  return a;
+}
+
+TEST(InputScripts, AClipTakesTheFocusWhenEnabledForItAndLosesItWhenHidden) {
+  swf::DefineSprite clip{2, 1, {kShow}};
+  Asm script = traceSelection("setFocus", {"mc"});
+  script.push({"mc"}).getVar().push({"focusEnabled", true}).setMember();
+  script.raw(traceSelection("setFocus", {"mc"}).bytes()).raw(traceSelection("getFocus", {}).bytes());
+  script.push({"mc"}).getVar().push({"_visible", false}).setMember();
+  script.raw(traceSelection("getFocus", {}).bytes());
+  Session s(makeMovie(100, 100, {Tag{clip}, Tag{namedAt(1, 2, "mc", 0)}, doAction(script), kShow}));
+  EXPECT_EQ(s.lines, (Lines{"false", "true", "_level0.mc", "null"}));
+}
+
 // ---- Tab order ---------------------------------------------------------------------
 
 TEST(InputScripts, TabFollowsTabIndexWhenAnyObjectHasOne) {

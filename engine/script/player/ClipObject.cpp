@@ -6,6 +6,7 @@
 #include "engine/core/Button.h"
 #include "engine/core/Timeline.h"
 #include "engine/script/player/PlayerScripts.h"
+#include "engine/script/player/ScriptInput.h"
 
 namespace plavex::script {
 
@@ -251,6 +252,8 @@ void ClipObject::setProperty(StageProperty p, const Value& v) {
     case StageProperty::Visible:
       transform = false;
       if (!v.isUndefined()) placement.visible = owner_.vm().toBool(v);
+      // A hidden object loses the focus at once.
+      if (!placement.visible) owner_.input().objectHidden(*o);
       break;
     case StageProperty::Name:
       transform = false;

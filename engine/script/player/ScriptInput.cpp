@@ -181,6 +181,13 @@ void ScriptInput::install() {
       target = stageOf(a[0]);
     }
     if (!a[0].isNullish() && !target) return false;
+    // A movie clip takes the focus when it asks for it or acts as a button.
+    if (auto* clip = dynamic_cast<ClipObject*>(target)) {
+      engine::DisplayObject* o = clip->object();
+      if (o && o->sprite && !vm.toBool(vm.getMember(Value(vm.scriptObject(target)), "focusEnabled")) &&
+          !self->scripts_.actsAsButton(*o))
+        return false;
+    }
     self->setFocus(target);
     self->keyboardFocus_ = true;
     return true;
@@ -200,11 +207,14 @@ void ScriptInput::install() {
   vm.defineMethod(selection, "setSelection", [self](Vm& vm, const CallArgs& a) -> Value {
     TextFieldObject* f = self->focusedField();
     engine::EditTextState* s = f ? f->state() : nullptr;
-    if (!s) return Value();
+    if (!s || a.size() == 0) return Value();
     int b = std::clamp(clampToInt(vm.toNumber(a[0])), 0, s->length());
-    int e = a.size() >= 2 ? std::clamp(clampToInt(vm.toNumber(a[1])), 0, s->length()) : b;
-    s->selectionBegin = std::min(b, e);
-    s->selectionEnd = std::max(b, e);
+    // Without an end the selection keeps its own.
+    int e = a.size() >= 2 ? std::clamp(clampToInt(vm.toNumber(a[1])), 0, s->length())
+                          : std::clamp(s->selectionEnd, b, s->length());
+    // The caret goes to the second index, the selection spans both.
+    s->selectionBegin = b;
+    s->selectionEnd = e;
     return Value();
   });
 
@@ -324,8 +334,6 @@ void ScriptInput::setFocus(StageObject* target) {
   if (auto* f = dynamic_cast<TextFieldObject*>(old))
     if (auto* s = f->state()) s->selectionBegin = s->selectionEnd = -1;
   focus_ = next;
-  if (auto* f = dynamic_cast<TextFieldObject*>(target))
-    if (auto* s = f->state()) s->selectionBegin = 0, s->selectionEnd = s->length();
   Value oldValue = old ? Value(vm.scriptObject(old)) : Value::null();
   Value newValue = target ? Value(vm.scriptObject(target)) : Value::null();
   auto callOn = [&](const Value& on, const char* method, const Value& arg) {
@@ -338,6 +346,9 @@ void ScriptInput::setFocus(StageObject* target) {
   callOn(newValue, "onSetFocus", oldValue);
   Value args[] = {oldValue, newValue};
   broadcast("Selection", "onSetFocus", args);
+  // The field's text is selected once the handlers have heard of the change.
+  if (auto* f = dynamic_cast<TextFieldObject*>(target); f && focus() == target)
+    if (auto* s = f->state()) s->selectionBegin = 0, s->selectionEnd = s->length();
 }
 
 StageObject* ScriptInput::keyTarget() {

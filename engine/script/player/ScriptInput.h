@@ -42,6 +42,10 @@ class ScriptInput {
   StageObject* focus();
   // Moves the focus, with onKillFocus/onSetFocus and the Selection listeners.
   void setFocus(StageObject* target);
+  // A script hid a display object: it gives up the focus.
+  void objectHidden(const engine::DisplayObject& object) {
+    if (engine::resolve(focus_) == &object) setFocus(nullptr);
+  }
 
  private:
   void install();
