@@ -191,6 +191,28 @@ TEST(InputScripts, AClipTakesTheFocusWhenEnabledForItAndLosesItWhenHidden) {
   EXPECT_EQ(s.lines, (Lines{"false", "true", "_level0.mc", "null"}));
 }
 
+TEST(InputScripts, KeyPressConditionsHearTheTypedCharacterAndTakeItFromTheField) {
+  // An input field made by the script has the focus; a button listens for "a" (97).
+  Asm script;
+  script.push({20, 100, 0, 0, 1, "t", 6, "_root"}).getVar().push({"createTextField"}).callMethod().pop();
+  script.push({"t"}).getVar().push({"type", "input"}).setMember();
+  script.push({"t"}).getVar().push({1, "Selection"}).getVar().push({"setFocus"}).callMethod().pop();
+  Session s(makeMovie(100, 100, {shape(), Tag{button(2, {{keyCond(97), "keyPress a"}})}, Tag{namedAt(1, 2, "b", 0)},
+                                 doAction(script), kShow}));
+  auto type = [&](int code, char32_t typed) {
+    s.scripts->input().keyDown(code, typed < 0x80 ? static_cast<int>(typed) : 0);
+    s.scripts->input().textInput(typed);
+    s.scripts->input().keyUp(code, 0);
+  };
+  type(65, U'a');
+  type(66, U'b');
+  type(65, U'\u00e4');  // "a" after a dead key types another character
+  EXPECT_EQ(s.lines, (Lines{"keyPress a"}));
+  auto& vm = s.scripts->vm();
+  script::Value field = vm.getMember(script::Value(vm.scriptObject(s.scripts->root())), "t");
+  EXPECT_EQ(vm.toString(vm.getMember(field, "text")), "b\u00e4");
+}
+
 // ---- Tab order ---------------------------------------------------------------------
 
 TEST(InputScripts, TabFollowsTabIndexWhenAnyObjectHasOne) {

@@ -31,15 +31,15 @@ std::string lower(std::string s) {
   return s;
 }
 
-// Keys as buttons' key-press conditions and keyPress clip events number them: the
-// character for printable keys, small numbers for the others; 0 for none.
-int buttonKeyOf(int code, int ascii) {
+// Keys that type nothing as buttons' key-press conditions and keyPress clip events number
+// them (the typed character stands for the others); 0 for none.
+int specialButtonKey(int code) {
   static const std::pair<int, int> special[] = {{37, 1},  {39, 2},  {36, 3},  {35, 4},  {45, 5},
                                                 {46, 6},  {8, 8},   {13, 13}, {38, 14}, {40, 15},
                                                 {33, 16}, {34, 17}, {9, 18},  {27, 19}};
   for (const auto& [key, number] : special)
     if (key == code) return number;
-  return ascii >= 32 && ascii < 128 ? ascii : 0;
+  return 0;
 }
 
 // Tab's view of the stage: what can take focus, in display order, with the tabIndex a script gave.
@@ -385,12 +385,10 @@ void ScriptInput::keyDown(int code, int ascii) {
   scripts_.queueKeyEvent(true);
   scripts_.runQueue();
   // A key-press handler takes the key from Tab, the focused button and the text field.
-  const int buttonKey = buttonKeyOf(code, ascii);
-  keyTaken_ = scripts_.queueKeyPress(buttonKey);
-  scripts_.runQueue();
-  engine::Player* player = scripts_.player();
-  if (player && player->buttonKeyPress(buttonKey)) keyTaken_ = true;
+  // Keys that type a character reach the handlers with the character (textInput).
+  keyTaken_ = keyPress(specialButtonKey(code));
   if (keyTaken_) return;
+  engine::Player* player = scripts_.player();
   if (code == 9) {
     tab(down_[16]);
   } else if (code == 13 || code == 32) {
@@ -399,6 +397,15 @@ void ScriptInput::keyDown(int code, int ascii) {
     engine::DisplayObject* o = clip ? clip->object() : nullptr;
     if (o && player && showsFocusRect(target) && (o->button || scripts_.actsAsButton(*o))) player->pressByKeyboard(*o);
   }
+}
+
+bool ScriptInput::keyPress(int buttonKey) {
+  if (buttonKey <= 0) return false;
+  bool taken = scripts_.queueKeyPress(buttonKey);
+  scripts_.runQueue();
+  engine::Player* player = scripts_.player();
+  if (player && player->buttonKeyPress(buttonKey)) taken = true;
+  return taken;
 }
 
 void ScriptInput::keyUp(int code, int ascii) {
@@ -437,6 +444,8 @@ void ScriptInput::fieldEdited(TextFieldObject& field) {
 
 void ScriptInput::textInput(char32_t cp) {
   if (keyTaken_) return;
+  // Characters of the first 128 go to key-press handlers, which take them from the field.
+  if (cp >= 0x20 && cp < 0x80 && keyPress(static_cast<int>(cp))) return;
   TextFieldObject* f = focusedField();
   engine::EditTextState* s = f ? f->state() : nullptr;
   if (!s || !s->settings.input || cp < 0x20 || cp == 0x7F) return;

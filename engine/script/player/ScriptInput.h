@@ -58,6 +58,8 @@ class ScriptInput {
   StageObject* keyTarget();
   // Calls a method of a stage object's script object, if it has one.
   void callMethod(StageObject* target, const char* method);
+  // Key-press handlers of clips and buttons for a key as they number keys; whether one took it.
+  bool keyPress(int buttonKey);
   // Whether the focused object shows its focus rectangle (its _focusrect, else the root's).
   bool showsFocusRect(StageObject* target);
   TextFieldObject* selectableFieldAt(double x, double y);
