@@ -213,6 +213,21 @@ TEST(InputScripts, KeyPressConditionsHearTheTypedCharacterAndTakeItFromTheField)
   EXPECT_EQ(vm.toString(vm.getMember(field, "text")), "b\u00e4");
 }
 
+TEST(InputScripts, PastedTextIsTypedThroughRestrictAndMaxChars) {
+  Asm script;
+  script.push({20, 100, 0, 0, 1, "t", 6, "_root"}).getVar().push({"createTextField"}).callMethod().pop();
+  script.push({"t"}).getVar().push({"type", "input"}).setMember();
+  script.push({"t"}).getVar().push({"restrict", "b-c"}).setMember();
+  script.push({"t"}).getVar().push({"maxChars", 3}).setMember();
+  script.push({"t"}).getVar().push({1, "Selection"}).getVar().push({"setFocus"}).callMethod().pop();
+  Session s(makeMovie(100, 100, {doAction(script), kShow}));
+  s.scripts->input().setClipboard("abcabc");
+  s.scripts->input().textControl("Paste");
+  auto& vm = s.scripts->vm();
+  script::Value field = vm.getMember(script::Value(vm.scriptObject(s.scripts->root())), "t");
+  EXPECT_EQ(vm.toString(vm.getMember(field, "text")), "bcb");
+}
+
 // ---- Tab order ---------------------------------------------------------------------
 
 TEST(InputScripts, TabFollowsTabIndexWhenAnyObjectHasOne) {

@@ -59,6 +59,10 @@ std::optional<std::vector<InputEvent>> readInputEvents(const std::string& path, 
     else if (type == QLatin1String("KeyUp")) e.kind = InputEvent::Kind::KeyUp;
     else if (type == QLatin1String("TextInput")) e.kind = InputEvent::Kind::TextInput;
     else if (type == QLatin1String("TextControl")) e.kind = InputEvent::Kind::TextControl;
+    else if (type == QLatin1String("SetClipboardText")) {
+      e.kind = InputEvent::Kind::SetClipboardText;
+      e.text = o.value(QStringLiteral("text")).toString().toStdString();
+    }
     QJsonArray pos = o.value(QStringLiteral("pos")).toArray();
     if (pos.size() == 2) {
       e.x = pos[0].toDouble();
@@ -255,6 +259,7 @@ void HeadlessSession::deliverInput() {
       case InputEvent::Kind::KeyUp: scripts_->input().keyUp(e.keyCode, e.ascii); break;
       case InputEvent::Kind::TextInput: scripts_->input().textInput(e.codepoint); break;
       case InputEvent::Kind::TextControl: scripts_->input().textControl(e.command); break;
+      case InputEvent::Kind::SetClipboardText: scripts_->input().setClipboard(e.text); break;
       case InputEvent::Kind::Other: break;
     }
   }

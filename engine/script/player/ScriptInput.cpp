@@ -296,7 +296,10 @@ void ScriptInput::install() {
   Object* security = vm.newObject();
   system->setOwn("security", security);
   for (const char* name : {"allowDomain", "allowInsecureDomain", "loadPolicyFile"}) vm.defineMethod(security, name, none);
-  vm.defineMethod(system, "setClipboard", none);
+  vm.defineMethod(system, "setClipboard", [self](Vm& vm, const CallArgs& a) -> Value {
+    self->clipboard_ = vm.toString(a[0]);
+    return Value();
+  });
   vm.defineMethod(system, "showSettings", none);
   Object* ime = vm.newObject();
   system->setOwn("IME", ime);
@@ -487,6 +490,11 @@ void ScriptInput::textControl(std::string_view command) {
     s->replaceText(b, e, "");
     s->selectionBegin = s->selectionEnd = b;
     fieldEdited(*f);
+  } else if (command == "Paste") {
+    // Pasted text is typed: restrict and maxChars apply.
+    std::u16string old = s->text();
+    s->typeText(clipboard_);
+    if (s->text() != old) fieldEdited(*f);
   } else if (command == "Enter") {
     if (!s->settings.multiline) return;
     s->typeText("\r");

@@ -27,7 +27,9 @@ class ScriptInput {
   void keyUp(int code, int ascii);
   // A character typed (after the key went down); goes to the focused input field.
   void textInput(char32_t codepoint);
-  // An editing command: "Backspace", "Delete", "Enter", "SelectAll", ...
+  // The text a Paste command inserts (the system clipboard as the player sees it).
+  void setClipboard(std::string utf8) { clipboard_ = std::move(utf8); }
+  // An editing command: "Backspace", "Delete", "Enter", "SelectAll", "Paste", ...
   void textControl(std::string_view command);
   // Mouse buttons as key codes 1 (left), 2 (right), 4 (middle).
   void mouseButton(int code, bool down, double x, double y);
@@ -75,6 +77,7 @@ class ScriptInput {
   bool mouseVisible_ = true;
   std::string scaleMode_ = "showAll", align_ = "", displayState_ = "normal";
   bool showMenu_ = true;
+  std::string clipboard_;
   friend struct ScriptInputInstaller;
 };
 
