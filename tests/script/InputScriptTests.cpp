@@ -228,6 +228,18 @@ TEST(InputScripts, PastedTextIsTypedThroughRestrictAndMaxChars) {
   EXPECT_EQ(vm.toString(vm.getMember(field, "text")), "bcb");
 }
 
+TEST(InputScripts, ReplaceSelWritesAtTheStartUntilTheFocusSelectsTheText) {
+  Asm replaced = Asm().push({"|", 1, "t"}).getVar().push({"replaceSel"}).callMethod().pop().push({"t"}).getVar().push({"text"}).getMember().trace();
+  Asm script;
+  script.push({20, 100, 0, 0, 1, "t", 6, "_root"}).getVar().push({"createTextField"}).callMethod().pop();
+  script.push({"t"}).getVar().push({"text", "abcd"}).setMember();
+  script.raw(replaced.bytes());
+  script.push({"t"}).getVar().push({1, "Selection"}).getVar().push({"setFocus"}).callMethod().pop();
+  script.raw(replaced.bytes());
+  Session s(makeMovie(100, 100, {doAction(script), kShow}));
+  EXPECT_EQ(s.lines, (Lines{"|abcd", "|"}));
+}
+
 // ---- Tab order ---------------------------------------------------------------------
 
 TEST(InputScripts, TabFollowsTabIndexWhenAnyObjectHasOne) {

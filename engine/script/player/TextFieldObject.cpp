@@ -327,8 +327,9 @@ void installTextFieldClass(PlayerScripts& scripts) {
   };
   method("replaceSel", [](Vm& vm, TextFieldObject& f, engine::EditTextState& s, const CallArgs& a) -> Value {
     if (a.size() < 1) return Value();
+    // A field that never had the focus keeps its caret at the start.
     int b = s.selectionBegin, e = s.selectionEnd;
-    if (b < 0) b = e = s.length();
+    if (b < 0) b = e = 0;
     s.replaceText(std::min(b, e), std::max(b, e), vm.toString(a[0]));
     s.selectionBegin = s.selectionEnd = std::min(b, e) + static_cast<int>(toUtf16(vm.toString(a[0])).size());
     writeVariable(f);
