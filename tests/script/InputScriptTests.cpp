@@ -240,6 +240,16 @@ TEST(InputScripts, ReplaceSelWritesAtTheStartUntilTheFocusSelectsTheText) {
   EXPECT_EQ(s.lines, (Lines{"|abcd", "|"}));
 }
 
+TEST(InputScripts, FocusRectTurnsOnForAnyNonZeroValueNaNIncluded) {
+  Asm script;
+  script.push({"_focusrect", 0}).setVar().traceVar("_focusrect");
+  script.push({"_focusrect", "NaN"}).getVar().setVar().traceVar("_focusrect");  // the number NaN
+  script.push({"_focusrect", false}).setVar().traceVar("_focusrect");
+  script.push({"_focusrect", "x"}).setVar().traceVar("_focusrect");
+  Session s(makeMovie(100, 100, {doAction(script), kShow}));
+  EXPECT_EQ(s.lines, (Lines{"false", "true", "false", "true"}));
+}
+
 // ---- Tab order ---------------------------------------------------------------------
 
 TEST(InputScripts, TabFollowsTabIndexWhenAnyObjectHasOne) {

@@ -190,12 +190,8 @@ void ClipObject::setMatrixParts(std::optional<double> xscale, std::optional<doub
 }
 
 bool ClipObject::focusRectFlag(const Value& v) {
-  // A string other than "0" turns it on even when it reads as no number.
-  if (v.isString()) return owner_.vm().toNumber(v) != 0;
-  if (v.isNumber() || v.isBoolean()) {
-    double n = owner_.vm().toNumber(v);
-    return n != 0 && !std::isnan(n);
-  }
+  // Anything but zero turns it on, a string or NaN that reads as no number included.
+  if (v.isString() || v.isNumber() || v.isBoolean()) return owner_.vm().toNumber(v) != 0;
   return false;
 }
 
