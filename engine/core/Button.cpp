@@ -14,10 +14,6 @@ bool recordShows(const swf::ButtonRecord& r, ButtonState state) {
   }
   return false;
 }
-
-// DefineButton2 condition bits.
-constexpr std::uint16_t kIdleToOverUp = 0x0001, kOverUpToIdle = 0x0002, kOverUpToOverDown = 0x0004,
-                        kOverDownToOverUp = 0x0008;
 }  // namespace
 
 std::optional<int> soundTransition(ButtonState from, ButtonState to) {
@@ -63,24 +59,6 @@ std::vector<const swf::ButtonRecord*> hitRecords(const swf::DefineButton& defini
   std::vector<const swf::ButtonRecord*> out;
   for (const auto& r : definition.records)
     if (r.hitTest) out.push_back(&r);
-  return out;
-}
-
-std::vector<const swf::Bytes*> actionsForTransition(const swf::DefineButton& definition, ButtonState from,
-                                                    ButtonState to) {
-  std::vector<const swf::Bytes*> out;
-  if (definition.version == 1) {
-    if (from == ButtonState::Down && to == ButtonState::Over && !definition.actions.empty())
-      out.push_back(&definition.actions);
-    return out;
-  }
-  std::uint16_t wanted = 0;
-  if (from == ButtonState::Up && to == ButtonState::Over) wanted = kIdleToOverUp;
-  if (from == ButtonState::Over && to == ButtonState::Up) wanted = kOverUpToIdle;
-  if (from == ButtonState::Over && to == ButtonState::Down) wanted = kOverUpToOverDown;
-  if (from == ButtonState::Down && to == ButtonState::Over) wanted = kOverDownToOverUp;
-  for (const auto& ca : definition.condActions)
-    if (ca.conditions & wanted) out.push_back(&ca.actions);
   return out;
 }
 

@@ -26,8 +26,4 @@ void showButtonState(ButtonInstance& button, const swf::DefineButton& definition
                      PlayContext& ctx);
 // The records that make up a button's hit area.
 std::vector<const swf::ButtonRecord*> hitRecords(const swf::DefineButton& definition);
-// The actions a state transition runs (DefineButton: on release; DefineButton2: by condition bits).
-std::vector<const swf::Bytes*> actionsForTransition(const swf::DefineButton& definition, ButtonState from,
-                                                    ButtonState to);
-
 }  // namespace plavex::engine

@@ -571,23 +571,38 @@ bool restrictAllows(const std::optional<std::string>& pattern, char16_t c) {
   std::u16string p = utf16(*pattern);
   if (p.empty()) return false;
   // Ranges after '^' exclude, before it include; with no including range at the start
-  // of a '^' pattern everything else is allowed.
+  // of a '^' pattern everything else is allowed. A '-' joins the character before it
+  // (when that did not end a range already; else the lowest character) to the one after;
+  // a range given backwards holds its first character only, a '-' with nothing after is ignored.
   bool allowed = p[0] == u'^';
   bool excluding = false;
+  bool dash = false;
+  std::optional<char16_t> last;  // the previous character, while it may start a range
+  auto take = [&](char16_t from, char16_t to) {
+    if (c >= from && c <= std::max(from, to) && (to >= from || c == from)) allowed = !excluding;
+  };
   for (std::size_t i = 0; i < p.size(); ++i) {
     char16_t a = p[i];
     if (a == u'^') {
       excluding = !excluding;
       continue;
     }
-    if (a == u'\\' && i + 1 < p.size()) a = p[++i];
-    char16_t b = a;
-    if (i + 2 < p.size() && p[i + 1] == u'-') {
-      b = p[i + 2];
-      if (b == u'\\' && i + 3 < p.size()) b = p[i + 3], ++i;
-      i += 2;
+    if (a == u'-') {
+      dash = true;
+      continue;
     }
-    if (c >= a && c <= b) allowed = !excluding;
+    if (a == u'\\') {
+      if (i + 1 >= p.size()) break;
+      a = p[++i];
+    }
+    if (dash) {
+      take(last.value_or(0), a);
+      last.reset();
+      dash = false;
+    } else {
+      take(a, a);
+      last = a;
+    }
   }
   return allowed;
 }

@@ -64,7 +64,10 @@ void Player::tick() {
   root_.advance(ctx_, loop_);
   ctx_.scripts.frameDone();
   // The scene moved under a still mouse: buttons follow.
-  if (haveMouse_) mouseMove(mouseX_, mouseY_);
+  if (haveMouse_ && !keyboardHover_) {
+    updateButtons(mouseX_, mouseY_);
+    ctx_.scripts.frameDone();
+  }
 }
 
 void Player::gotoFrame(int frame) { root_.gotoFrame(frame, ctx_); }
@@ -137,7 +140,9 @@ const MovieData& Player::placingMovieOf(const DisplayObject& object) const {
 namespace {
 
 // DefineButton2 conditions for the pressed button leaving and coming back.
-constexpr std::uint16_t kOutDownToOverDown = 0x0010, kOverDownToOutDown = 0x0020, kOutDownToIdle = 0x0040;
+constexpr std::uint16_t kIdleToOverUp = 0x0001, kOverUpToIdle = 0x0002, kOverUpToOverDown = 0x0004,
+                        kOverDownToOverUp = 0x0008, kOverDownToOutDown = 0x0010, kOutDownToOverDown = 0x0020,
+                        kOutDownToIdle = 0x0040, kIdleToOverDown = 0x0080, kOverDownToIdle = 0x0100;
 
 DisplayObject* findBySerial(DisplayList& list, std::uint64_t serial) {
   if (serial == 0) return nullptr;
@@ -210,13 +215,16 @@ DisplayObject* Player::findButton(DisplayList& list, const Affine& parent, doubl
     if (!object.placement.visible || object.placement.clipDepth > 0) continue;
     Affine world = parent * Affine::from(object.placement.matrix);
     if (object.sprite) {
-      if (object.enabled && scripts_->actsAsButton(object)) {
+      // Disabled ones still stand under the pointer; they only hear nothing.
+      if (scripts_->actsAsButton(object)) {
         if (hitsContent(object.sprite->displayList(), world, x, y, depth + 1)) return &object;
         continue;
       }
       if (auto* found = findButton(object.sprite->displayList(), world, x, y, depth + 1)) return found;
     }
-    if (!object.button || !object.enabled) continue;
+    if (!object.button) continue;
+    // A button shown inside a button takes the pointer first.
+    if (auto* inner = findButton(object.button->children, world, x, y, depth + 1)) return inner;
     if (buttonHit(object, world, x, y)) return &object;
   }
   return nullptr;
@@ -225,49 +233,86 @@ DisplayObject* Player::findButton(DisplayList& list, const Affine& parent, doubl
 void Player::setButtonState(DisplayObject& button, ButtonState state) {
   if (!button.button || button.button->state == state) return;
   const auto& definition = std::get<swf::DefineButton>(button.placement.character->body);
-  ButtonState from = button.button->state;
   showButtonState(*button.button, definition, state, ctx_);
-  for (const auto* actions : actionsForTransition(definition, from, state))
-    scripts_->runButtonActions(button, *actions);
 }
 
 void Player::runButtonConditions(DisplayObject& button, std::uint16_t bits) {
   if (!button.button || !button.placement.character) return;
   const auto& definition = std::get<swf::DefineButton>(button.placement.character->body);
-  if (definition.version < 2) return;
+  if (definition.version < 2) {
+    // DefineButton's one action list runs on release.
+    if ((bits & kOverDownToOverUp) && !definition.actions.empty()) scripts_->runButtonActions(button, definition.actions);
+    return;
+  }
   for (const auto& ca : definition.condActions)
     if (ca.conditions & bits) scripts_->runButtonActions(button, ca.actions);
 }
 
-bool Player::updateButtons(double x, double y) {
-  std::uint64_t before = ctx_.revision;
-  DisplayObject* under = findButton(root_.displayList(), Affine{}, x, y, 0);
-  std::uint64_t underSerial = under ? under->serial : 0;
-  if (underSerial != hovered_) {
-    if (auto* old = findBySerial(root_.displayList(), hovered_)) {
-      const bool dragging = mouseIsDown_ && pressed_ == hovered_;
-      scripts_->pointerEvent(*old, dragging ? PointerEvent::DragOut : PointerEvent::RollOut);
-      if (dragging) runButtonConditions(*old, kOverDownToOutDown);
-      if (auto* still = findBySerial(root_.displayList(), hovered_))
-        setButtonState(*still, dragging ? ButtonState::Over : ButtonState::Up);
-    }
+bool Player::tracksAsMenu(const DisplayObject& target) {
+  if (auto scripted = scripts_->tracksAsMenu(target)) return *scripted;
+  const auto* definition = target.button && target.placement.character
+                               ? std::get_if<swf::DefineButton>(&target.placement.character->body)
+                               : nullptr;
+  return definition && definition->trackAsMenu;
+}
+
+void Player::buttonEvent(DisplayObject& target, PointerEvent event) {
+  if (!target.enabled || !scripts_->pointerEnabled(target)) return;
+  const bool menu = tracksAsMenu(target);
+  struct Step {
+    std::uint16_t conditions;
+    ButtonState shown;
+  };
+  Step step{0, ButtonState::Up};
+  switch (event) {
+    case PointerEvent::RollOver: step = {kIdleToOverUp, ButtonState::Over}; break;
+    case PointerEvent::RollOut: step = {kOverUpToIdle, ButtonState::Up}; break;
+    case PointerEvent::Press: step = {kOverUpToOverDown, ButtonState::Down}; break;
+    case PointerEvent::Release: step = {kOverDownToOverUp, ButtonState::Over}; break;
+    case PointerEvent::ReleaseOutside: step = {kOutDownToIdle, ButtonState::Up}; break;
+    // A menu item forgets the press when the pointer leaves; a push button shows "over" until it comes back.
+    case PointerEvent::DragOver:
+      step = {static_cast<std::uint16_t>(menu ? kIdleToOverDown : kOutDownToOverDown), ButtonState::Down};
+      break;
+    case PointerEvent::DragOut:
+      step = menu ? Step{kOverDownToIdle, ButtonState::Up} : Step{kOverDownToOutDown, ButtonState::Over};
+      break;
+  }
+  // The button's own actions go before its event methods.
+  runButtonConditions(target, step.conditions);
+  scripts_->pointerEvent(target, event);
+  setButtonState(target, step.shown);
+}
+
+DisplayObject* Player::buttonUnder(double x, double y) { return findButton(root_.displayList(), Affine{}, x, y, 0); }
+
+void Player::updateButtons(double x, double y) {
+  DisplayObject* under = buttonUnder(x, y);
+  const std::uint64_t underSerial = under ? under->serial : 0;
+  if (!mouseIsDown_) {
+    if (underSerial == hovered_) return;
+    if (DisplayObject* old = findBySerial(root_.displayList(), hovered_)) buttonEvent(*old, PointerEvent::RollOut);
     hovered_ = underSerial;
-    under = findBySerial(root_.displayList(), underSerial);
-    if (under) {
-      if (!mouseIsDown_) scripts_->pointerEvent(*under, PointerEvent::RollOver);
-      else if (pressed_ == underSerial) {
-        scripts_->pointerEvent(*under, PointerEvent::DragOver);
-        runButtonConditions(*under, kOutDownToOverDown);
-      }
-    }
-    under = findBySerial(root_.displayList(), underSerial);
+    if (DisplayObject* now = findBySerial(root_.displayList(), underSerial)) buttonEvent(*now, PointerEvent::RollOver);
+    return;
   }
-  if (under) {
-    ButtonState wanted = ButtonState::Over;
-    if (mouseIsDown_) wanted = pressed_ == underSerial ? ButtonState::Down : ButtonState::Up;
-    setButtonState(*under, wanted);
+  if (pressed_ != 0) {
+    // The pressed object follows the pointer leaving and coming back; others wait for the release.
+    const bool over = underSerial == pressed_;
+    if (over == pressedOver_) return;
+    pressedOver_ = over;
+    if (DisplayObject* pressed = findBySerial(root_.displayList(), pressed_))
+      buttonEvent(*pressed, over ? PointerEvent::DragOver : PointerEvent::DragOut);
+    if (over) hovered_ = pressed_;
+    return;
   }
-  return ctx_.revision != before;
+  // Pressed outside any button: only menu items react to the pointer passing over them.
+  if (underSerial == hovered_) return;
+  if (DisplayObject* old = findBySerial(root_.displayList(), hovered_))
+    if (tracksAsMenu(*old)) buttonEvent(*old, PointerEvent::DragOut);
+  hovered_ = underSerial;
+  if (DisplayObject* now = findBySerial(root_.displayList(), underSerial))
+    if (tracksAsMenu(*now)) buttonEvent(*now, PointerEvent::DragOver);
 }
 
 bool Player::mouseMove(double x, double y) {
@@ -276,8 +321,10 @@ bool Player::mouseMove(double x, double y) {
   haveMouse_ = true;
   mouseX_ = x;
   mouseY_ = y;
-  if (moved) scripts_->mouseEvent(MouseEventKind::Move);
-  updateButtons(x, y);
+  scripts_->mouseEvent(MouseEventKind::Move);
+  // A button Tab reached keeps its hover until the pointer really moves.
+  if (moved) keyboardHover_ = false;
+  if (!keyboardHover_) updateButtons(x, y);
   scripts_->frameDone();
   return ctx_.revision != before;
 }
@@ -287,13 +334,21 @@ bool Player::mouseDown(double x, double y) {
   mouseX_ = x;
   mouseY_ = y;
   haveMouse_ = true;
+  // The pointer may have come without a move.
+  keyboardHover_ = false;
+  updateButtons(x, y);
   mouseIsDown_ = true;
   scripts_->mouseEvent(MouseEventKind::Down);
-  DisplayObject* under = findButton(root_.displayList(), Affine{}, x, y, 0);
+  DisplayObject* under = buttonUnder(x, y);
+  scripts_->pointerDown(under);
+  under = under ? findBySerial(root_.displayList(), under->serial) : nullptr;
+  if (under && (!under->enabled || !scripts_->pointerEnabled(*under))) under = nullptr;
   pressed_ = under ? under->serial : 0;
-  hovered_ = pressed_ ? pressed_ : hovered_;
-  if (under) scripts_->pointerEvent(*under, PointerEvent::Press);
-  updateButtons(x, y);
+  pressedOver_ = under != nullptr;
+  if (under) {
+    hovered_ = pressed_;
+    buttonEvent(*under, PointerEvent::Press);
+  }
   scripts_->frameDone();
   return ctx_.revision != before;
 }
@@ -302,17 +357,72 @@ bool Player::mouseUp(double x, double y) {
   std::uint64_t before = ctx_.revision;
   mouseX_ = x;
   mouseY_ = y;
+  updateButtons(x, y);
   mouseIsDown_ = false;
   scripts_->mouseEvent(MouseEventKind::Up);
   if (DisplayObject* pressed = findBySerial(root_.displayList(), pressed_)) {
-    DisplayObject* under = findButton(root_.displayList(), Affine{}, x, y, 0);
-    scripts_->pointerEvent(*pressed, under == pressed ? PointerEvent::Release : PointerEvent::ReleaseOutside);
-    if (under != pressed) runButtonConditions(*pressed, kOutDownToIdle);
+    if (pressedOver_) {
+      buttonEvent(*pressed, PointerEvent::Release);
+    } else {
+      buttonEvent(*pressed, PointerEvent::ReleaseOutside);
+      hovered_ = 0;
+    }
+  } else if (DisplayObject* menu = findBySerial(root_.displayList(), hovered_); menu && tracksAsMenu(*menu)) {
+    // A menu item the pointer was dragged onto takes the release.
+    buttonEvent(*menu, PointerEvent::Release);
   }
   pressed_ = 0;
+  pressedOver_ = false;
+  // What is under the pointer now gets its roll-over.
   updateButtons(x, y);
   scripts_->frameDone();
   return ctx_.revision != before;
+}
+
+DisplayObject* Player::keyListeningButton(DisplayList& list, int buttonKey, int depth) {
+  if (depth > kMaxNesting) return nullptr;
+  for (auto& [d, object] : list.objects()) {
+    if (!object.placement.visible) continue;
+    if (object.sprite)
+      if (auto* found = keyListeningButton(object.sprite->displayList(), buttonKey, depth + 1)) return found;
+    if (!object.button || !object.enabled || !object.placement.character) continue;
+    const auto* definition = std::get_if<swf::DefineButton>(&object.placement.character->body);
+    if (!definition || definition->version < 2) continue;
+    for (const auto& ca : definition->condActions)
+      if ((ca.conditions >> 9) == buttonKey) return &object;
+  }
+  return nullptr;
+}
+
+bool Player::buttonKeyPress(int buttonKey) {
+  if (buttonKey <= 0) return false;
+  DisplayObject* button = keyListeningButton(root_.displayList(), buttonKey, 0);
+  if (!button) return false;
+  const auto& definition = std::get<swf::DefineButton>(button->placement.character->body);
+  for (const auto& ca : definition.condActions)
+    if ((ca.conditions >> 9) == buttonKey) scripts_->runButtonActions(*button, ca.actions);
+  scripts_->frameDone();
+  return true;
+}
+
+void Player::hoverByKeyboard(DisplayObject* target) {
+  const std::uint64_t serial = target ? target->serial : 0;
+  if (mouseIsDown_ || serial == hovered_) return;
+  if (DisplayObject* old = findBySerial(root_.displayList(), hovered_)) buttonEvent(*old, PointerEvent::RollOut);
+  hovered_ = serial;
+  keyboardHover_ = serial != 0;
+  if (DisplayObject* now = findBySerial(root_.displayList(), serial)) buttonEvent(*now, PointerEvent::RollOver);
+  scripts_->frameDone();
+}
+
+void Player::pressByKeyboard(DisplayObject& target) {
+  buttonEvent(target, PointerEvent::Press);
+  if (DisplayObject* still = findBySerial(root_.displayList(), target.serial))
+    buttonEvent(*still, PointerEvent::Release);
+  // The keyboard leaves the button as the pointer sees it.
+  if (DisplayObject* still = findBySerial(root_.displayList(), target.serial))
+    setButtonState(*still, still->serial == hovered_ ? ButtonState::Over : ButtonState::Up);
+  scripts_->frameDone();
 }
 
 }  // namespace plavex::engine

@@ -54,6 +54,14 @@ class Player {
   bool mouseDown(double x, double y);
   bool mouseUp(double x, double y);
   bool overButton() const { return hovered_ != 0; }
+  // A key for buttons' key-press conditions (numbered as buttons number keys): the first
+  // visible button listening for it runs its actions. Whether one did.
+  bool buttonKeyPress(int buttonKey);
+  // Tab moved the focus: the button (or clip acting as one) it reached shows as if the pointer
+  // were over it, until the pointer moves; null: none does.
+  void hoverByKeyboard(DisplayObject* target);
+  // Enter or Space on a focused button (or clip acting as one): a press and a release.
+  void pressByKeyboard(DisplayObject& target);
   // The last mouse position on the stage, in twips.
   double mouseX() const { return mouseX_; }
   double mouseY() const { return mouseY_; }
@@ -85,7 +93,12 @@ class Player {
   bool buttonHit(DisplayObject& button, const Affine& world, double x, double y);
   void setButtonState(DisplayObject& button, ButtonState state);
   void runButtonConditions(DisplayObject& button, std::uint16_t bits);
-  bool updateButtons(double x, double y);
+  // One pointer event on a button or clip: its condition actions, its event methods, the state it shows.
+  void buttonEvent(DisplayObject& target, PointerEvent event);
+  DisplayObject* buttonUnder(double x, double y);
+  DisplayObject* keyListeningButton(DisplayList& list, int buttonKey, int depth);
+  bool tracksAsMenu(const DisplayObject& target);
+  void updateButtons(double x, double y);
 
   std::shared_ptr<const MovieData> movie_;
   std::shared_ptr<ScriptHost> scripts_;
@@ -96,6 +109,8 @@ class Player {
   HitTester hitTester_;
   std::uint64_t hovered_ = 0;  // serial of the button under the mouse
   std::uint64_t pressed_ = 0;  // serial of the button the mouse went down on
+  bool pressedOver_ = false;   // whether the pointer is over the pressed button
+  bool keyboardHover_ = false;  // hovered_ came from Tab, not from the pointer
   bool mouseIsDown_ = false;
   bool haveMouse_ = false;
   double mouseX_ = 0, mouseY_ = 0;

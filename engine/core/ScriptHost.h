@@ -3,6 +3,7 @@
 // actions and display-object events to a script host. The default host ignores them.
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/format/Records.h"
 
@@ -41,6 +42,14 @@ class ScriptHost {
   virtual bool actsAsButton(const DisplayObject& sprite) { return false; }
   // A tick begins, before any sprite moves: what was loaded since the last tick arrives.
   virtual void beginTick() {}
+  // Whether a button or clip takes pointer events (a script may turn them off with `enabled`).
+  virtual bool pointerEnabled(const DisplayObject& target) { return true; }
+  // Whether a script made a button or clip a menu item (one that takes presses begun elsewhere);
+  // none when no script said, and a button's definition decides.
+  virtual std::optional<bool> tracksAsMenu(const DisplayObject& target) { return std::nullopt; }
+  // The mouse went down, over `target` (a button or clip acting as one) or over none (null);
+  // after the mouse-down events, before the press. Focus follows the click here.
+  virtual void pointerDown(DisplayObject* target) {}
   // A tick or an input event is done: queued actions run now.
   virtual void frameDone() {}
 };

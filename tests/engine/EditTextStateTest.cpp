@@ -77,6 +77,11 @@ TEST(EditTextState, RestrictPatterns) {
   } cases[] = {
       {"a-z", u'q', true}, {"a-z", u'Q', false}, {"^0-9", u'5', false}, {"^0-9", u'x', true},
       {"a-z^q", u'q', false}, {"\\-", u'-', true}, {"", u'a', false},
+      // Dashes: a trailing one is ignored, a leading one starts at the lowest character,
+      // one after a range starts a new range there, a backwards range holds its start.
+      {"a-", u'a', true}, {"a-", u'-', false}, {"-b", u'A', true}, {"-b", u'c', false}, {"-", u'-', false},
+      {"--", u' ', false}, {"a-b-A", u'0', true}, {"a-b-A", u'c', false}, {"b-a", u'b', true},
+      {"b-a", u'a', false}, {"\\\\-\\^", u']', true}, {"a\\", u'a', true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(restrictAllows(std::string(c.pattern), c.c), c.allowed) << c.pattern << " " << char(c.c);

@@ -59,6 +59,10 @@ std::optional<std::vector<InputEvent>> readInputEvents(const std::string& path, 
     else if (type == QLatin1String("KeyUp")) e.kind = InputEvent::Kind::KeyUp;
     else if (type == QLatin1String("TextInput")) e.kind = InputEvent::Kind::TextInput;
     else if (type == QLatin1String("TextControl")) e.kind = InputEvent::Kind::TextControl;
+    else if (type == QLatin1String("SetClipboardText")) {
+      e.kind = InputEvent::Kind::SetClipboardText;
+      e.text = o.value(QStringLiteral("text")).toString().toStdString();
+    }
     QJsonArray pos = o.value(QStringLiteral("pos")).toArray();
     if (pos.size() == 2) {
       e.x = pos[0].toDouble();
@@ -97,7 +101,11 @@ std::pair<int, int> keyCodeOf(const QJsonValue& key) {
       else {
         static const std::pair<char16_t, int> punctuation[] = {
             {u';', 186}, {u'=', 187}, {u',', 188}, {u'-', 189}, {u'.', 190}, {u'/', 191}, {u'`', 192},
-            {u'[', 219}, {u'\\', 220}, {u']', 221}, {u'\'', 222}, {u' ', 32}};
+            {u'[', 219}, {u'\\', 220}, {u']', 221}, {u'\'', 222}, {u' ', 32},
+            // Shifted: the key that types them.
+            {u':', 186}, {u'+', 187}, {u'<', 188}, {u'_', 189}, {u'>', 190}, {u'?', 191}, {u'~', 192},
+            {u'{', 219}, {u'|', 220}, {u'}', 221}, {u'"', 222}, {u')', 48}, {u'!', 49}, {u'@', 50},
+            {u'#', 51}, {u'$', 52}, {u'%', 53}, {u'^', 54}, {u'&', 55}, {u'*', 56}, {u'(', 57}};
         for (const auto& [c2, k] : punctuation)
           if (c2 == ch) code = k;
       }
@@ -251,6 +259,7 @@ void HeadlessSession::deliverInput() {
       case InputEvent::Kind::KeyUp: scripts_->input().keyUp(e.keyCode, e.ascii); break;
       case InputEvent::Kind::TextInput: scripts_->input().textInput(e.codepoint); break;
       case InputEvent::Kind::TextControl: scripts_->input().textControl(e.command); break;
+      case InputEvent::Kind::SetClipboardText: scripts_->input().setClipboard(e.text); break;
       case InputEvent::Kind::Other: break;
     }
   }

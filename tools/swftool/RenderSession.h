@@ -20,13 +20,14 @@
 namespace plavex::swftool {
 
 struct InputEvent {
-  enum class Kind { Wait, MouseMove, MouseDown, MouseUp, MouseWheel, KeyDown, KeyUp, TextInput, TextControl, Other } kind =
+  enum class Kind { Wait, MouseMove, MouseDown, MouseUp, MouseWheel, KeyDown, KeyUp, TextInput, TextControl, SetClipboardText, Other } kind =
       Kind::Other;
   double x = 0, y = 0;  // stage pixels
   int button = 1;       // as a key code: 1 left, 2 right, 4 middle
   int keyCode = 0, ascii = 0;
   char32_t codepoint = 0;
   std::string command;  // TextControl
+  std::string text;     // SetClipboardText
   int wheel = 0;        // lines
 };
 

@@ -6,6 +6,7 @@
 #include "engine/core/Button.h"
 #include "engine/core/Timeline.h"
 #include "engine/script/player/PlayerScripts.h"
+#include "engine/script/player/ScriptInput.h"
 
 namespace plavex::script {
 
@@ -189,12 +190,8 @@ void ClipObject::setMatrixParts(std::optional<double> xscale, std::optional<doub
 }
 
 bool ClipObject::focusRectFlag(const Value& v) {
-  // A string other than "0" turns it on even when it reads as no number.
-  if (v.isString()) return owner_.vm().toNumber(v) != 0;
-  if (v.isNumber() || v.isBoolean()) {
-    double n = owner_.vm().toNumber(v);
-    return n != 0 && !std::isnan(n);
-  }
+  // Anything but zero turns it on, a string or NaN that reads as no number included.
+  if (v.isString() || v.isNumber() || v.isBoolean()) return owner_.vm().toNumber(v) != 0;
   return false;
 }
 
@@ -251,6 +248,8 @@ void ClipObject::setProperty(StageProperty p, const Value& v) {
     case StageProperty::Visible:
       transform = false;
       if (!v.isUndefined()) placement.visible = owner_.vm().toBool(v);
+      // A hidden object loses the focus at once.
+      if (!placement.visible) owner_.input().objectHidden(*o);
       break;
     case StageProperty::Name:
       transform = false;

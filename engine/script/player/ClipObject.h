@@ -37,6 +37,8 @@ class ClipObject final : public StageObject {
   engine::Affine worldMatrix() const;
   // Depth as scripts count it.
   int scriptDepth() const;
+  // The place in the Tab order a script gave (tabIndex).
+  std::optional<std::int32_t> tabIndex;
 
   // StageObject
   bool isMovieClip() const override { return wasSprite_; }

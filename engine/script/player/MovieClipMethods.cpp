@@ -262,6 +262,29 @@ void installMovieClipMethods(PlayerScripts& scripts) {
   method(buttonProto, "getDepth", getDepth);
   buttonProto->setOwn("enabled", true);  // for..in lists it on buttons
   buttonProto->setOwn("useHandCursor", true, prop::kDontEnum);
+  // tabIndex: a whole number kept by the instance; what does not fit reads as the lowest.
+  auto tabIndexAccessor = [&](Object* on, std::uint16_t flags) {
+    Object* get = vm.newFunction([](Vm&, const CallArgs& a) -> Value {
+      ClipObject* c = clipOf(a.thisValue);
+      return c && c->tabIndex ? Value(*c->tabIndex) : Value();
+    });
+    Object* set = vm.newFunction([](Vm& vm, const CallArgs& a) -> Value {
+      ClipObject* c = clipOf(a.thisValue);
+      if (!c) return Value();
+      if (a[0].isUndefined()) {
+        c->tabIndex.reset();
+        return Value();
+      }
+      double n = vm.toNumber(a[0]);
+      c->tabIndex = std::isfinite(n) && n > -2147483649.0 && n < 2147483648.0 ? static_cast<std::int32_t>(n)
+                                                                                 : std::numeric_limits<std::int32_t>::min();
+      return Value();
+    });
+    on->defineAccessor("tabIndex", get, set);
+    on->setFlags("tabIndex", flags, 0);
+  };
+  tabIndexAccessor(proto, prop::kDontEnum);
+  tabIndexAccessor(buttonProto, 0);
   vm.defineMethod(buttonProto, "toString", [](Vm& vm, const CallArgs& a) -> Value {
     Object* o = a.thisValue.object();
     if (o && o->kind() == ObjectKind::Stage) return o->stage && !o->stage->removed() ? Value(vm.targetPath(o->stage)) : Value("");

@@ -346,6 +346,7 @@ void PlayerScripts::mouseEvent(engine::MouseEventKind kind) {
   const char* method = kind == engine::MouseEventKind::Down ? "onMouseDown"
                        : kind == engine::MouseEventKind::Up ? "onMouseUp"
                                                             : "onMouseMove";
+  if (kind == engine::MouseEventKind::Move) input_->pointerMoved();
   for (const auto& weak : player_->executionOrder())
     if (engine::DisplayObject* o = engine::resolve(weak)) queueClipEvent(*o, flag, method);
   queueMethod(root_.get(), method);
@@ -368,6 +369,53 @@ bool PlayerScripts::actsAsButton(const engine::DisplayObject& sprite) {
     if (Object* f = fn.object(); f && f->isFunction()) return true;
   }
   return false;
+}
+
+std::optional<bool> PlayerScripts::tracksAsMenu(const engine::DisplayObject& target) {
+  auto it = objects_.find(target.handle.get());
+  if (it == objects_.end()) return std::nullopt;
+  Value v = vm_->getMember(Value(vm_->scriptObject(it->second.get())), "trackAsMenu");
+  if (v.isUndefined()) return std::nullopt;
+  return vm_->toBool(v);
+}
+
+bool PlayerScripts::pointerEnabled(const engine::DisplayObject& target) {
+  auto it = objects_.find(target.handle.get());
+  if (it == objects_.end()) return true;
+  Value v = vm_->getMember(Value(vm_->scriptObject(it->second.get())), "enabled");
+  return v.isUndefined() || vm_->toBool(v);
+}
+
+void PlayerScripts::pointerDown(engine::DisplayObject* target) {
+  if (!player_) return;
+  runQueue();  // the mouse-down events go before the focus moves
+  input_->pointerDown(target);
+}
+
+void PlayerScripts::queueKeyEvent(bool down) {
+  if (!player_) return;
+  for (const auto& weak : player_->executionOrder())
+    if (engine::DisplayObject* o = engine::resolve(weak)) queueClipEvent(*o, down ? clipevent::kKeyDown : clipevent::kKeyUp, nullptr);
+}
+
+bool PlayerScripts::queueKeyPress(int buttonKey) {
+  if (!player_ || buttonKey <= 0) return false;
+  bool any = false;
+  for (const auto& weak : player_->executionOrder()) {
+    engine::DisplayObject* o = engine::resolve(weak);
+    StageObject* target = o ? objectFor(*o) : nullptr;
+    if (!target || !o->placement.clipActions) continue;
+    for (const auto& record : o->placement.clipActions->records) {
+      if (!(record.eventFlags & clipevent::kKeyPress) || record.keyCode != buttonKey || record.actions.empty()) continue;
+      Queued q;
+      q.target = target;
+      q.owned = std::make_shared<const swf::Bytes>(record.actions);
+      q.code = *q.owned;
+      queue_[kNormal].push_back(std::move(q));
+      any = true;
+    }
+  }
+  return any;
 }
 
 void PlayerScripts::frameDone() {

@@ -80,7 +80,15 @@ class PlayerScripts final : public engine::ScriptHost, public MovieHost {
   void pointerEvent(engine::DisplayObject& target, engine::PointerEvent event) override;
   bool actsAsButton(const engine::DisplayObject& sprite) override;
   void beginTick() override;
+  std::optional<bool> tracksAsMenu(const engine::DisplayObject& target) override;
+  bool pointerEnabled(const engine::DisplayObject& target) override;
+  void pointerDown(engine::DisplayObject* target) override;
   void frameDone() override;
+
+  // Keyboard clip events: every clip's keyDown or keyUp handlers are queued.
+  void queueKeyEvent(bool down);
+  // Queues the keyPress handlers of clips for a key as buttons number keys; whether there were any.
+  bool queueKeyPress(int buttonKey);
 
   // MovieHost
   StageObject* root() override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Timeline.h"
 #include "engine/script/Builtins.h"
@@ -30,18 +31,57 @@ std::string lower(std::string s) {
   return s;
 }
 
-// Focusable objects in display order: input fields, selectable fields and buttons.
-void collectFocusable(PlayerScripts& scripts, engine::DisplayList& list, std::vector<StageObject*>& out, int depth) {
+// Keys that type nothing as buttons' key-press conditions and keyPress clip events number
+// them (the typed character stands for the others); 0 for none.
+int specialButtonKey(int code) {
+  static const std::pair<int, int> special[] = {{37, 1},  {39, 2},  {36, 3},  {35, 4},  {45, 5},
+                                                {46, 6},  {8, 8},   {13, 13}, {38, 14}, {40, 15},
+                                                {33, 16}, {34, 17}, {9, 18},  {27, 19}};
+  for (const auto& [key, number] : special)
+    if (key == code) return number;
+  return 0;
+}
+
+// Tab's view of the stage: what can take focus, in display order, with the tabIndex a script gave.
+struct TabStop {
+  StageObject* object;
+  std::optional<double> index;
+};
+
+std::optional<bool> boolMember(Vm& vm, const Value& self, const char* name) {
+  Value v = vm.getMember(self, name);
+  if (v.isUndefined()) return std::nullopt;
+  return vm.toBool(v);
+}
+
+void collectTabStops(PlayerScripts& scripts, engine::DisplayList& list, std::vector<TabStop>& out, int depth) {
   if (depth > engine::kMaxNesting * 2) return;
+  Vm& vm = scripts.vm();
   for (auto& [d, object] : list.objects()) {
     if (!object.placement.visible) continue;
     StageObject* s = scripts.objectFor(object);
+    if (!s) continue;
+    Value self(vm.scriptObject(s));
+    std::optional<bool> enabled = boolMember(vm, self, "tabEnabled");
+    bool stop = false;
     if (auto* f = dynamic_cast<TextFieldObject*>(s)) {
-      if (auto* st = f->state(); st && st->settings.input) out.push_back(s);
+      auto* st = f->state();
+      stop = enabled.value_or(st && st->settings.input);
     } else if (object.button) {
-      out.push_back(s);
+      stop = enabled.value_or(true);
+    } else if (object.sprite) {
+      stop = enabled.value_or(scripts.actsAsButton(object));
     }
-    if (object.sprite) collectFocusable(scripts, object.sprite->displayList(), out, depth + 1);
+    if (stop) {
+      Value index = vm.getMember(self, "tabIndex");
+      // Indices compare as signed whole numbers; -1 (the largest a text field keeps) takes no part.
+      std::optional<double> n;
+      if (!index.isUndefined()) n = static_cast<double>(toInt32(vm.toNumber(index)));
+      if (n == -1.0) n = std::numeric_limits<double>::quiet_NaN();
+      out.push_back({s, n});
+    }
+    if (object.sprite && boolMember(vm, self, "tabChildren").value_or(true))
+      collectTabStops(scripts, object.sprite->displayList(), out, depth + 1);
   }
 }
 
@@ -52,6 +92,8 @@ void broadcastTo(Vm& vm, const Value& broadcaster, std::string_view message, std
   if (!list || list->kind() != ObjectKind::Array) return;
   std::vector<Value> copy = list->elementValues();  // listeners may add or remove others
   for (const Value& listener : copy) {
+    // A clip that left the stage hears nothing.
+    if (Object* o = listener.object(); o && o->kind() == ObjectKind::Stage && (!o->stage || o->stage->removed())) continue;
     Value fn = vm.getMember(listener, message);
     if (Object* f = fn.object(); f && f->isFunction()) vm.call(fn, listener, args);
     if (vm.aborted()) return;
@@ -139,7 +181,15 @@ void ScriptInput::install() {
       target = stageOf(a[0]);
     }
     if (!a[0].isNullish() && !target) return false;
+    // A movie clip takes the focus when it asks for it or acts as a button.
+    if (auto* clip = dynamic_cast<ClipObject*>(target)) {
+      engine::DisplayObject* o = clip->object();
+      if (o && o->sprite && !vm.toBool(vm.getMember(Value(vm.scriptObject(target)), "focusEnabled")) &&
+          !self->scripts_.actsAsButton(*o))
+        return false;
+    }
     self->setFocus(target);
+    self->keyboardFocus_ = true;
     return true;
   });
   auto index = [self](int which) {
@@ -157,11 +207,14 @@ void ScriptInput::install() {
   vm.defineMethod(selection, "setSelection", [self](Vm& vm, const CallArgs& a) -> Value {
     TextFieldObject* f = self->focusedField();
     engine::EditTextState* s = f ? f->state() : nullptr;
-    if (!s) return Value();
+    if (!s || a.size() == 0) return Value();
     int b = std::clamp(clampToInt(vm.toNumber(a[0])), 0, s->length());
-    int e = a.size() >= 2 ? std::clamp(clampToInt(vm.toNumber(a[1])), 0, s->length()) : b;
-    s->selectionBegin = std::min(b, e);
-    s->selectionEnd = std::max(b, e);
+    // Without an end the selection keeps its own.
+    int e = a.size() >= 2 ? std::clamp(clampToInt(vm.toNumber(a[1])), 0, s->length())
+                          : std::clamp(s->selectionEnd, b, s->length());
+    // The caret goes to the second index, the selection spans both.
+    s->selectionBegin = b;
+    s->selectionEnd = e;
     return Value();
   });
 
@@ -243,7 +296,10 @@ void ScriptInput::install() {
   Object* security = vm.newObject();
   system->setOwn("security", security);
   for (const char* name : {"allowDomain", "allowInsecureDomain", "loadPolicyFile"}) vm.defineMethod(security, name, none);
-  vm.defineMethod(system, "setClipboard", none);
+  vm.defineMethod(system, "setClipboard", [self](Vm& vm, const CallArgs& a) -> Value {
+    self->clipboard_ = vm.toString(a[0]);
+    return Value();
+  });
   vm.defineMethod(system, "showSettings", none);
   Object* ime = vm.newObject();
   system->setOwn("IME", ime);
@@ -281,8 +337,6 @@ void ScriptInput::setFocus(StageObject* target) {
   if (auto* f = dynamic_cast<TextFieldObject*>(old))
     if (auto* s = f->state()) s->selectionBegin = s->selectionEnd = -1;
   focus_ = next;
-  if (auto* f = dynamic_cast<TextFieldObject*>(target))
-    if (auto* s = f->state()) s->selectionBegin = 0, s->selectionEnd = s->length();
   Value oldValue = old ? Value(vm.scriptObject(old)) : Value::null();
   Value newValue = target ? Value(vm.scriptObject(target)) : Value::null();
   auto callOn = [&](const Value& on, const char* method, const Value& arg) {
@@ -295,6 +349,29 @@ void ScriptInput::setFocus(StageObject* target) {
   callOn(newValue, "onSetFocus", oldValue);
   Value args[] = {oldValue, newValue};
   broadcast("Selection", "onSetFocus", args);
+  // The field's text is selected once the handlers have heard of the change.
+  if (auto* f = dynamic_cast<TextFieldObject*>(target); f && focus() == target)
+    if (auto* s = f->state()) s->selectionBegin = 0, s->selectionEnd = s->length();
+}
+
+StageObject* ScriptInput::keyTarget() {
+  StageObject* f = focus();
+  if (!keyboardFocus_ || !f || dynamic_cast<TextFieldObject*>(f)) return nullptr;
+  return f;
+}
+
+void ScriptInput::callMethod(StageObject* target, const char* method) {
+  Vm& vm = scripts_.vm();
+  Value self(vm.scriptObject(target));
+  Value fn = vm.getMember(self, method);
+  if (Object* f = fn.object(); f && f->isFunction()) vm.call(fn, self, {});
+}
+
+bool ScriptInput::showsFocusRect(StageObject* target) {
+  Vm& vm = scripts_.vm();
+  Value own = target->property(StageProperty::FocusRect);
+  if (own.isNull() || own.isUndefined()) own = scripts_.root()->property(StageProperty::FocusRect);
+  return vm.toBool(own);
 }
 
 void ScriptInput::keyDown(int code, int ascii) {
@@ -304,15 +381,44 @@ void ScriptInput::keyDown(int code, int ascii) {
   }
   lastCode_ = code;
   lastAscii_ = ascii;
+  keyTaken_ = false;
+  // The focused object hears the key first, then the Key listeners, then the clips' handlers.
+  if (StageObject* target = keyTarget()) callMethod(target, "onKeyDown");
   broadcast("Key", "onKeyDown", {});
-  if (code == 9) tab(down_[16]);
+  scripts_.queueKeyEvent(true);
+  scripts_.runQueue();
+  // A key-press handler takes the key from Tab, the focused button and the text field.
+  // Keys that type a character reach the handlers with the character (textInput).
+  keyTaken_ = keyPress(specialButtonKey(code));
+  if (keyTaken_) return;
+  engine::Player* player = scripts_.player();
+  if (code == 9) {
+    tab(down_[16]);
+  } else if (code == 13 || code == 32) {
+    StageObject* target = keyTarget();
+    auto* clip = dynamic_cast<ClipObject*>(target);
+    engine::DisplayObject* o = clip ? clip->object() : nullptr;
+    if (o && player && showsFocusRect(target) && (o->button || scripts_.actsAsButton(*o))) player->pressByKeyboard(*o);
+  }
+}
+
+bool ScriptInput::keyPress(int buttonKey) {
+  if (buttonKey <= 0) return false;
+  bool taken = scripts_.queueKeyPress(buttonKey);
+  scripts_.runQueue();
+  engine::Player* player = scripts_.player();
+  if (player && player->buttonKeyPress(buttonKey)) taken = true;
+  return taken;
 }
 
 void ScriptInput::keyUp(int code, int ascii) {
   if (code > 0 && code < 256) down_[static_cast<std::size_t>(code)] = false;
   lastCode_ = code;
   lastAscii_ = ascii;
+  if (StageObject* target = keyTarget()) callMethod(target, "onKeyUp");
   broadcast("Key", "onKeyUp", {});
+  scripts_.queueKeyEvent(false);
+  scripts_.runQueue();
 }
 
 void ScriptInput::mouseButton(int code, bool down, double, double) {
@@ -340,6 +446,9 @@ void ScriptInput::fieldEdited(TextFieldObject& field) {
 }
 
 void ScriptInput::textInput(char32_t cp) {
+  if (keyTaken_) return;
+  // Characters of the first 128 go to key-press handlers, which take them from the field.
+  if (cp >= 0x20 && cp < 0x80 && keyPress(static_cast<int>(cp))) return;
   TextFieldObject* f = focusedField();
   engine::EditTextState* s = f ? f->state() : nullptr;
   if (!s || !s->settings.input || cp < 0x20 || cp == 0x7F) return;
@@ -381,6 +490,11 @@ void ScriptInput::textControl(std::string_view command) {
     s->replaceText(b, e, "");
     s->selectionBegin = s->selectionEnd = b;
     fieldEdited(*f);
+  } else if (command == "Paste") {
+    // Pasted text is typed: restrict and maxChars apply.
+    std::u16string old = s->text();
+    s->typeText(clipboard_);
+    if (s->text() != old) fieldEdited(*f);
   } else if (command == "Enter") {
     if (!s->settings.multiline) return;
     s->typeText("\r");
@@ -391,10 +505,23 @@ void ScriptInput::textControl(std::string_view command) {
   }
 }
 
-void ScriptInput::tab(bool backwards) {
-  if (!scripts_.player()) return;
+std::vector<StageObject*> ScriptInput::tabOrder() {
+  std::vector<TabStop> stops;
+  if (scripts_.player()) collectTabStops(scripts_, scripts_.player()->root().displayList(), stops, 0);
+  const bool custom = std::any_of(stops.begin(), stops.end(), [](const TabStop& s) { return s.index.has_value(); });
+  if (custom) {
+    // Only the objects with a tabIndex take part, lowest first; equal ones keep display order.
+    std::erase_if(stops, [](const TabStop& s) { return !s.index || std::isnan(*s.index); });
+    std::stable_sort(stops.begin(), stops.end(), [](const TabStop& a, const TabStop& b) { return *a.index < *b.index; });
+  }
   std::vector<StageObject*> order;
-  collectFocusable(scripts_, scripts_.player()->root().displayList(), order, 0);
+  order.reserve(stops.size());
+  for (const auto& s : stops) order.push_back(s.object);
+  return order;
+}
+
+void ScriptInput::tab(bool backwards) {
+  std::vector<StageObject*> order = tabOrder();
   if (order.empty()) return;
   StageObject* current = focus();
   auto it = std::find(order.begin(), order.end(), current);
@@ -404,7 +531,58 @@ void ScriptInput::tab(bool backwards) {
     std::size_t i = static_cast<std::size_t>(it - order.begin());
     next = backwards ? (i + order.size() - 1) % order.size() : (i + 1) % order.size();
   }
+  if (engine::Player* player = scripts_.player()) {
+    auto* clip = dynamic_cast<ClipObject*>(order[next]);
+    engine::DisplayObject* o = clip ? clip->object() : nullptr;
+    player->hoverByKeyboard(o && (o->button || scripts_.actsAsButton(*o)) ? o : nullptr);
+  }
   setFocus(order[next]);
+  // Tabbing into a field selects its text, even the field that had the focus.
+  if (auto* f = dynamic_cast<TextFieldObject*>(order[next]); f && f == focus())
+    if (auto* s = f->state()) s->selectionBegin = 0, s->selectionEnd = s->length();
+  keyboardFocus_ = true;
+}
+
+TextFieldObject* ScriptInput::selectableFieldAt(double x, double y) {
+  engine::Player* player = scripts_.player();
+  if (!player) return nullptr;
+  // Topmost first, through the sprites.
+  TextFieldObject* found = nullptr;
+  auto walk = [&](auto& self, engine::DisplayList& list, const engine::Affine& parent, int depth) -> void {
+    if (depth > engine::kMaxNesting * 2) return;
+    for (auto it = list.objects().rbegin(); it != list.objects().rend() && !found; ++it) {
+      engine::DisplayObject& object = it->second;
+      if (!object.placement.visible || object.placement.clipDepth > 0) continue;
+      engine::Affine world = parent * engine::Affine::from(object.placement.matrix);
+      if (object.sprite) {
+        self(self, object.sprite->displayList(), world, depth + 1);
+        continue;
+      }
+      auto* field = dynamic_cast<TextFieldObject*>(scripts_.objectFor(object));
+      engine::EditTextState* state = field ? field->state() : nullptr;
+      auto inverse = world.inverted();
+      if (!state || !state->settings.selectable || !inverse) continue;
+      double lx = 0, ly = 0;
+      inverse->map(x, y, lx, ly);
+      const auto& b = state->settings.bounds;
+      if (lx >= b.xMin && lx <= b.xMax && ly >= b.yMin && ly <= b.yMax) found = field;
+    }
+  };
+  walk(walk, player->root().displayList(), engine::Affine{}, 0);
+  return found;
+}
+
+void ScriptInput::pointerDown(engine::DisplayObject*) {
+  engine::Player* player = scripts_.player();
+  if (!player) return;
+  const auto& stage = player->movie().header().stage;
+  TextFieldObject* field = selectableFieldAt(player->mouseX() - stage.xMin, player->mouseY() - stage.yMin);
+  if (field) {
+    if (field != focus()) setFocus(field);
+  } else if (focus()) {
+    setFocus(nullptr);
+  }
+  scripts_.runQueue();
 }
 
 }  // namespace plavex::script

@@ -27,32 +27,57 @@ class ScriptInput {
   void keyUp(int code, int ascii);
   // A character typed (after the key went down); goes to the focused input field.
   void textInput(char32_t codepoint);
-  // An editing command: "Backspace", "Delete", "Enter", "SelectAll", ...
+  // The text a Paste command inserts (the system clipboard as the player sees it).
+  void setClipboard(std::string utf8) { clipboard_ = std::move(utf8); }
+  // An editing command: "Backspace", "Delete", "Enter", "SelectAll", "Paste", ...
   void textControl(std::string_view command);
   // Mouse buttons as key codes 1 (left), 2 (right), 4 (middle).
   void mouseButton(int code, bool down, double x, double y);
+  // The mouse went down over a button or clip acting as one (or none): a selectable text
+  // field under it takes the focus, anything else drops it.
+  void pointerDown(engine::DisplayObject* target);
+  // The pointer moved: a focused clip or button stops taking keys until Tab or a script focuses again.
+  void pointerMoved() { keyboardFocus_ = false; }
   void mouseWheel(int delta);
 
   // The focused stage object; null when nothing has focus.
   StageObject* focus();
   // Moves the focus, with onKillFocus/onSetFocus and the Selection listeners.
   void setFocus(StageObject* target);
+  // A script hid a display object: it gives up the focus.
+  void objectHidden(const engine::DisplayObject& object) {
+    if (engine::resolve(focus_) == &object) setFocus(nullptr);
+  }
 
  private:
   void install();
   void broadcast(const char* object, const char* message, std::span<const Value> args);
   void tab(bool backwards);
+  // Objects Tab visits, in order: by tabIndex when any has one, else in display order.
+  std::vector<StageObject*> tabOrder();
   TextFieldObject* focusedField();
+  // The focused clip or button when it takes keys (focused by Tab or a script, the pointer still).
+  StageObject* keyTarget();
+  // Calls a method of a stage object's script object, if it has one.
+  void callMethod(StageObject* target, const char* method);
+  // Key-press handlers of clips and buttons for a key as they number keys; whether one took it.
+  bool keyPress(int buttonKey);
+  // Whether the focused object shows its focus rectangle (its _focusrect, else the root's).
+  bool showsFocusRect(StageObject* target);
+  TextFieldObject* selectableFieldAt(double x, double y);
   void fieldEdited(TextFieldObject& field);
 
   PlayerScripts& scripts_;
   std::array<bool, 256> down_{};
   std::array<bool, 256> toggled_{};
   int lastCode_ = 0, lastAscii_ = 0;
+  bool keyTaken_ = false;       // a key-press handler took the last key: its character is not typed
+  bool keyboardFocus_ = false;  // see keyTarget()
   engine::WeakObjectHandle focus_;
   bool mouseVisible_ = true;
   std::string scaleMode_ = "showAll", align_ = "", displayState_ = "normal";
   bool showMenu_ = true;
+  std::string clipboard_;
   friend struct ScriptInputInstaller;
 };
 

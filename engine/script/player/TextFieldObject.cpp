@@ -191,7 +191,11 @@ std::vector<Accessor> accessors() {
          s.setFormat(0, s.length(), f);
          s.setNewTextFormat(f);
        }},
-      {"tabIndex", [](Vm&, TextFieldObject&, engine::EditTextState&) { return Value(); }, readOnly},
+      {"tabIndex", [](Vm&, TextFieldObject& f, engine::EditTextState&) { return f.tabIndex ? Value(*f.tabIndex) : Value(); },
+       [](Vm& vm, TextFieldObject& f, engine::EditTextState&, const Value& v) {
+         if (v.isUndefined()) f.tabIndex.reset();
+         else f.tabIndex = static_cast<double>(toUint32(vm.toNumber(v)));
+       }},
       {"autoSize", [](Vm&, TextFieldObject&, engine::EditTextState& s) { return Value(s.settings.autoSize); },
        [](Vm& vm, TextFieldObject&, engine::EditTextState& s, const Value& v) {
          if (v.isBoolean()) {
@@ -323,8 +327,9 @@ void installTextFieldClass(PlayerScripts& scripts) {
   };
   method("replaceSel", [](Vm& vm, TextFieldObject& f, engine::EditTextState& s, const CallArgs& a) -> Value {
     if (a.size() < 1) return Value();
+    // A field that never had the focus keeps its caret at the start.
     int b = s.selectionBegin, e = s.selectionEnd;
-    if (b < 0) b = e = s.length();
+    if (b < 0) b = e = 0;
     s.replaceText(std::min(b, e), std::max(b, e), vm.toString(a[0]));
     s.selectionBegin = s.selectionEnd = std::min(b, e) + static_cast<int>(toUtf16(vm.toString(a[0])).size());
     writeVariable(f);

@@ -24,6 +24,7 @@ class TextFieldObject final : public StageObject {
   PlayerScripts& owner() { return owner_; }
   // Whether the text changed since the bound variable was last synchronised.
   std::optional<std::string> boundText;  // the text last written to or read from the variable
+  std::optional<double> tabIndex;        // the place in the Tab order a script gave
 
   // StageObject
   bool isMovieClip() const override { return false; }
