@@ -110,11 +110,12 @@ Vm::Status Vm::callCode(Object* fn, const Value& thisValue, std::span<const Valu
       break;
     }
   }
-  const bool noClosure = code.swfVersion < 6;
+  const bool noClosure = code.swfVersion < 6 && !code.isFunction2;
   if (noClosure || !defining || (defining->stage && defining->stage->removed())) {
     Object* timeline = nullptr;
     if (Object* t = thisValue.object(); t && t->kind() == ObjectKind::Stage && t->stage && !t->stage->removed()) timeline = t;
-    else if (runningFrame_ && runningFrame_->baseTarget) timeline = runningFrame_->baseTarget;
+    else if (runningFrame_ && runningFrame_->baseTarget && runningFrame_->baseTarget->kind() == ObjectKind::Stage)
+      timeline = runningFrame_->baseTarget;
     else if (!defining && host_) timeline = scriptObject(host_->root());
     if (timeline) defining = timeline;
     if (noClosure && timeline) {
