@@ -189,6 +189,16 @@ void installClipLoading(PlayerScripts& scripts) {
   method("getBytesTotal", bytes(true));
 }
 
+// load(url) of LoadVars and XML: what arrives is read into the object itself.
+static void defineLoad(Vm& vm, Object* proto, PlayerScripts* owner) {
+  vm.defineMethod(proto, "load", [owner](Vm& vm, const CallArgs& a) -> Value {
+    Object* self = a.thisValue.object();
+    if (!self || a.size() == 0) return false;
+    loadInto(*owner, self, vm.toString(a[0]), caller(*owner, Value()), {});
+    return true;
+  });
+}
+
 void installLoadVars(PlayerScripts& scripts) {
   Vm& vm = scripts.vm();
   PlayerScripts* owner = &scripts;
@@ -197,12 +207,7 @@ void installLoadVars(PlayerScripts& scripts) {
   vm.global()->setOwn("LoadVars", ctor, prop::kDontEnum);
   proto->setOwn("contentType", "application/x-www-form-urlencoded", kHidden);
 
-  vm.defineMethod(proto, "load", [owner](Vm& vm, const CallArgs& a) -> Value {
-    Object* self = a.thisValue.object();
-    if (!self || a.size() == 0) return false;
-    loadInto(*owner, self, vm.toString(a[0]), caller(*owner, Value()), {});
-    return true;
-  });
+  defineLoad(vm, proto, owner);
   vm.defineMethod(proto, "sendAndLoad", [owner](Vm& vm, const CallArgs& a) -> Value {
     Object* self = a.thisValue.object();
     Object* receiver = a[1].object();
@@ -268,12 +273,7 @@ void installXmlLoading(PlayerScripts& scripts) {
   PlayerScripts* owner = &scripts;
   Object* proto = vm.protoOf("XML");
   if (!proto) return;
-  vm.defineMethod(proto, "load", [owner](Vm& vm, const CallArgs& a) -> Value {
-    Object* self = a.thisValue.object();
-    if (!self || a.size() == 0) return false;
-    loadInto(*owner, self, vm.toString(a[0]), caller(*owner, Value()), {});
-    return true;
-  });
+  defineLoad(vm, proto, owner);
   vm.defineMethod(proto, "sendAndLoad", [owner](Vm& vm, const CallArgs& a) -> Value {
     Object* self = a.thisValue.object();
     Object* receiver = a[1].object();
