@@ -19,4 +19,7 @@ void installExternalInterface(Vm& vm, Object* global);
 // Gives `target` the listener list and the AsBroadcaster methods (Key, Mouse, Stage …).
 void initializeBroadcaster(Vm& vm, Object* target);
 
+// Text with the five XML special characters written as entities.
+std::string escapeXml(std::string_view s);
+
 }  // namespace plavex::script

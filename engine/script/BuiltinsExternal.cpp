@@ -15,22 +15,8 @@ constexpr int kMaxDepth = 64;
 // Array lengths the converters walk at most.
 constexpr double kMaxLength = 100000;
 
-std::string escapeXml(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
-
-std::string unescapeXml(const std::string& s) {
+// The external side's XML knows the five named entities only, no character references.
+std::string unescapeNamedEntities(const std::string& s) {
   static const std::pair<std::string_view, char> entities[] = {
       {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
   std::string out;
@@ -122,7 +108,7 @@ class AsForm {
     if (n == "number") return vm_.toNumber(Value(vm_.toString(firstChild(node))));
     if (n == "string") {
       std::string text = vm_.toString(firstChild(node));
-      return text.empty() ? Value(text) : Value(unescapeXml(text));
+      return text.empty() ? Value(text) : Value(unescapeNamedEntities(text));
     }
     if (n == "false") return false;
     if (n == "true") return true;
@@ -197,7 +183,7 @@ void installExternalInterface(Vm& vm, Object* global) {
   });
   method("_unescapeXML", [](Vm& vm, const CallArgs& a) -> Value {
     std::string s = a.size() ? vm.toString(a[0]) : std::string();
-    return s.empty() ? Value::null() : Value(unescapeXml(s));
+    return s.empty() ? Value::null() : Value(unescapeNamedEntities(s));
   });
   method("_toXML", [](Vm& vm, const CallArgs& a) -> Value { return XmlForm(vm).value(a[0], 0); });
   method("_arrayToXML", [](Vm& vm, const CallArgs& a) -> Value { return XmlForm(vm).array(a[0], 0); });

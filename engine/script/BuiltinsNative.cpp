@@ -65,6 +65,21 @@ std::vector<std::string> commaList(const std::string& text) {
   return out;
 }
 
+// Walks the (object, class, "a,b,c", first) arguments of ASSetNative and
+// ASSetNativeAccessor: each named entry with its version flags and its native index.
+template <typename Visit>
+void forEachNativeEntry(Vm& vm, const CallArgs& a, Visit visit) {
+  Object* target = a[0].object();
+  if (!target || a.size() < 3) return;
+  double index = a.size() > 3 ? vm.toNumber(a[3]) : 0;
+  if (vm.hasPendingThrow() || !std::isfinite(index)) return;
+  for (const std::string& entry : commaList(vm.toString(a[2]))) {
+    auto [name, flags] = versionedName(entry);
+    if (!name.empty()) visit(target, name, flags, index);
+    ++index;
+  }
+}
+
 }  // namespace
 
 void installNatives(Vm& vm, Object* g) {
@@ -91,38 +106,23 @@ void installNatives(Vm& vm, Object* g) {
 
   // ASSetNative(object, class, "a,b,c", first): one index per entry, empty ones too.
   vm.defineMethod(g, "ASSetNative", [native](Vm& vm, const CallArgs& a) -> Value {
-    Object* target = a[0].object();
-    if (!target || a.size() < 3) return Value();
-    double index = a.size() > 3 ? vm.toNumber(a[3]) : 0;
-    if (vm.hasPendingThrow() || !std::isfinite(index)) return Value();
-    for (const std::string& entry : commaList(vm.toString(a[2]))) {
-      auto [name, flags] = versionedName(entry);
-      if (!name.empty()) target->setOwn(name, native(vm, a[1], index), flags);
-      ++index;
-    }
+    forEachNativeEntry(vm, a, [&](Object* target, const std::string& name, std::uint16_t flags, double index) {
+      target->setOwn(name, native(vm, a[1], index), flags);
+    });
     return Value();
   });
   // ASSetNativeAccessor: the same, each name a property read by one native (the
   // getter) and written by the next.
   vm.defineMethod(g, "ASSetNativeAccessor", [native](Vm& vm, const CallArgs& a) -> Value {
     if (a.size() == 0) return vm.newFunction([](Vm&, const CallArgs&) -> Value { return Value(); });
-    Object* target = a[0].object();
-    if (!target || a.size() < 3) return Value();
-    double index = a.size() > 3 ? vm.toNumber(a[3]) : 0;
-    if (vm.hasPendingThrow() || !std::isfinite(index)) return Value();
-    for (const std::string& entry : commaList(vm.toString(a[2]))) {
-      auto [name, flags] = versionedName(entry);
-      if (!name.empty()) {
-        Object* getter = native(vm, a[1], index).object();
-        Object* setter = native(vm, a[1], index + 1).object();
-        if (getter) {
-          // Unlike ASSetNative, the version applies to a property that existed too.
-          target->defineAccessor(name, getter, setter);
-          target->setFlags(name, flags, 0);
-        }
-      }
-      ++index;
-    }
+    forEachNativeEntry(vm, a, [&](Object* target, const std::string& name, std::uint16_t flags, double index) {
+      Object* getter = native(vm, a[1], index).object();
+      Object* setter = native(vm, a[1], index + 1).object();
+      if (!getter) return;
+      // Unlike ASSetNative, the version applies to a property that existed too.
+      target->defineAccessor(name, getter, setter);
+      target->setFlags(name, flags, 0);
+    });
     return Value();
   });
 }

@@ -100,6 +100,8 @@ Object* sibling(Object* node, int step) {
 
 // ---- text form ----
 
+}  // namespace
+
 std::string escapeXml(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -115,6 +117,8 @@ std::string escapeXml(std::string_view s) {
   }
   return out;
 }
+
+namespace {
 
 void appendUtf8(std::string& out, std::uint32_t cp) {
   if (cp == 0 || cp > 0x10FFFF) return;
