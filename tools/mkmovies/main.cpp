@@ -12,6 +12,7 @@
 #include "engine/format/SwfWriter.h"
 #include "tools/mkmovies/BuiltinMovies.h"
 #include "tools/mkmovies/SampleTags.h"
+#include "tools/mkmovies/ScriptSeeds.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ bool writeSeeds(const std::filesystem::path& dir) {
     std::snprintf(name, sizeof name, "sample-%03d.swf", n++);
     ok = save(m, dir / name) && ok;
   }
+  int scripted = 0;
+  for (const swf::Movie& m : mkmovies::scriptSeedMovies())
+    ok = save(m, dir / ("scripted-" + std::to_string(scripted++) + ".swf")) && ok;
   return ok;
 }
 
