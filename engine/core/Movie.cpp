@@ -17,7 +17,7 @@ bool isControlTag(const swf::TagBody& body) {
          std::holds_alternative<swf::DoAction>(body) || std::holds_alternative<swf::DoInitAction>(body) ||
          std::holds_alternative<swf::StartSound>(body) ||
          std::holds_alternative<swf::SetBackgroundColor>(body) || std::holds_alternative<swf::SoundStreamBlock>(body) ||
-         std::holds_alternative<swf::SoundStreamHead>(body);
+         std::holds_alternative<swf::SoundStreamHead>(body) || std::holds_alternative<swf::ScriptLimits>(body);
 }
 }  // namespace
 

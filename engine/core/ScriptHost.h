@@ -26,6 +26,8 @@ class ScriptHost {
   virtual void runFrameActions(Timeline& timeline, const swf::DoAction& actions) {}
   // A frame's DoInitAction tags, before its DoAction tags (the host runs each sprite's once).
   virtual void runInitActions(Timeline& timeline, const swf::DoInitAction& actions) {}
+  // The movie's ScriptLimits tag, met in a frame before that frame's scripts run.
+  virtual void applyScriptLimits(const swf::ScriptLimits& limits) {}
   // A button's actions for a state transition (condition bits as stored in DefineButton2).
   virtual void runButtonActions(DisplayObject& button, const swf::Bytes& actions) {}
   // A display object was made (its sprite timeline exists but has not run its first frame).

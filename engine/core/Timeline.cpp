@@ -219,8 +219,10 @@ void Timeline::applyMove(DisplayObject& object, const swf::PlaceObject& tag, Pla
 }
 
 void Timeline::runInitActions(int frame, PlayContext& ctx) {
-  for (const auto& tag : definition_.frames[static_cast<std::size_t>(frame)].tags)
+  for (const auto& tag : definition_.frames[static_cast<std::size_t>(frame)].tags) {
     if (const auto* init = std::get_if<swf::DoInitAction>(&tag.body)) ctx.scripts.runInitActions(*this, *init);
+    else if (const auto* limits = std::get_if<swf::ScriptLimits>(&tag.body)) ctx.scripts.applyScriptLimits(*limits);
+  }
 }
 
 void Timeline::runActions(int frame, PlayContext& ctx) {

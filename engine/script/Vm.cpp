@@ -426,7 +426,8 @@ Value Vm::callValue(const Value& function, const Value& thisValue, std::span<con
 Vm::Status Vm::callObject(Object* fn, const Value& thisValue, std::span<const Value> args, Value& result,
                           Object* superObject) {
   if (depth_ >= limits_.maxRecursion) {
-    abortWith(RunOutcome::TooDeep, "256 levels of recursion were exceeded in one action list");
+    abortWith(RunOutcome::TooDeep,
+              std::to_string(limits_.maxRecursion) + " levels of recursion were exceeded in one action list");
     return Status::Abort;
   }
   if (fn->code) return callCode(fn, thisValue, args, result, superObject);

@@ -43,6 +43,7 @@ class Vm {
   int version() const { return version_; }
   bool caseSensitive() const { return version_ >= 7; }
   void setLimits(ScriptLimits limits) { limits_ = limits; }
+  const ScriptLimits& limits() const { return limits_; }
   // trace() output when there is no host (tests, tools).
   void setTraceSink(std::function<void(const std::string&)> sink) { traceSink_ = std::move(sink); }
   // The clock getTimer and the intervals use (milliseconds since the movie started).

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QThread>
+#include <QTimer>
 
 #include "engine/control/FlashKeys.h"
 #include "engine/control/FlashPlayerControl.h"
@@ -31,6 +32,27 @@ TEST(ControlScripts, FrameScriptOfTheFirstFrameRunsOnLoad) {
       0, toBytes(makeMovie(20, 20, {actions({0x81, 2, 0, 2, 0, 0x07}), Tag{swf::ShowFrame{}}, Tag{swf::ShowFrame{}},
                                     Tag{swf::ShowFrame{}}, Tag{swf::ShowFrame{}}}))));
   EXPECT_EQ(control.CurrentFrame(), 2);
+  EXPECT_FALSE(control.Playing());
+}
+
+TEST(ControlScripts, RunawayScriptIsStoppedAndTheMoviePlaysOn) {
+  // Frame 1 loops for ever, the movie's ScriptLimits cut it after a second; frame 2 stops.
+  swf::ScriptLimits limits;
+  limits.scriptTimeoutSeconds = 1;
+  TFlashPlayerControl control;
+  ASSERT_TRUE(control.LoadMovieFromStream(
+      0, toBytes(makeMovie(20, 20, {Tag{limits}, actions({0x99, 2, 0, 0xFB, 0xFF}), Tag{swf::ShowFrame{}},
+                                    actions({0x07}), Tag{swf::ShowFrame{}}, Tag{swf::ShowFrame{}}}, "FWS", 30))));
+  bool timerFired = false;
+  QTimer::singleShot(0, [&] { timerFired = true; });
+  QElapsedTimer t;
+  t.start();
+  while ((control.CurrentFrame() != 1 || !timerFired) && t.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  EXPECT_TRUE(timerFired) << "the event loop goes on";
+  EXPECT_EQ(control.CurrentFrame(), 1);
   EXPECT_FALSE(control.Playing());
 }
 

@@ -148,6 +148,29 @@ TEST(PlayerScripts, RunawayScriptIsStoppedAndThePlayerGoesOn) {
   EXPECT_EQ(s.lines, (Lines{"next frame"}));
 }
 
+// The movie's ScriptLimits tag sets how deep calls nest, within the player's own bound.
+TEST(PlayerScripts, ScriptLimitsTagSetsTheRecursionDepthWithinABound) {
+  struct Case {
+    std::uint16_t asked;
+    int expected;
+  };
+  for (Case c : {Case{0, 256}, Case{40, 40}, Case{600, 600}, Case{65535, 1000}}) {
+    // function r(n) { _root.depth = n; r(n + 1) } r(1); next frame: trace(depth)
+    Asm body = Asm().push({"_root.depth", "n"}).getVar().setVar().push({"n"}).getVar().push({1}).add2().push({1, "r"}).callFunction().pop();
+    Asm frame1 = Asm().defineFunction("r", {"n"}, body).push({1, 1, "r"}).callFunction().pop();
+    swf::ScriptLimits limits;
+    limits.maxRecursionDepth = c.asked;
+    limits.scriptTimeoutSeconds = 30;
+    Session s(build({Tag{limits}, doAction(frame1), kShow, doAction(Asm().traceVar("depth").op(0x07)), kShow}));
+    s.tick();
+    ASSERT_EQ(s.lines.size(), 1u) << c.asked;
+    int depth = std::stoi(s.lines[0]);
+    EXPECT_LE(depth, c.expected) << c.asked;
+    EXPECT_GE(depth, c.expected - 2) << c.asked;
+    EXPECT_EQ(s.scripts->vm().limits().timeout, std::chrono::seconds(30));
+  }
+}
+
 // ---- clip events and their order ---------------------------------------------------
 
 swf::ClipActions clipEvents(std::vector<std::pair<std::uint32_t, std::string>> events) {

@@ -289,6 +289,19 @@ void PlayerScripts::runFrameActions(engine::Timeline& timeline, const swf::DoAct
   queueCode(kNormal, objectForTimeline(timeline), actions.actions);
 }
 
+// A movie may lengthen or shorten its scripts' time and nesting, within what keeps the
+// player responsive and its stack safe: at most a minute and 1000 calls deep. A zero
+// leaves that limit as it was.
+void PlayerScripts::applyScriptLimits(const swf::ScriptLimits& limits) {
+  constexpr int kMostRecursion = 1000;
+  constexpr int kMostSeconds = 60;
+  ScriptLimits now = vm_->limits();
+  if (limits.maxRecursionDepth > 0) now.maxRecursion = std::min<int>(limits.maxRecursionDepth, kMostRecursion);
+  if (limits.scriptTimeoutSeconds > 0)
+    now.timeout = std::chrono::seconds(std::min<int>(limits.scriptTimeoutSeconds, kMostSeconds));
+  vm_->setLimits(now);
+}
+
 void PlayerScripts::runInitActions(engine::Timeline& timeline, const swf::DoInitAction& actions) {
   const void* movie = timeline.movie() ? timeline.movie().get() : nullptr;
   if (!player_ || !avm1Timeline(timeline) || !initialised_.insert({movie, actions.spriteId}).second) return;

@@ -73,6 +73,7 @@ class PlayerScripts final : public engine::ScriptHost, public MovieHost {
   void runFrameActions(engine::Timeline& timeline, const swf::DoAction& actions) override;
   void runButtonActions(engine::DisplayObject& button, const swf::Bytes& actions) override;
   void runInitActions(engine::Timeline& timeline, const swf::DoInitAction& actions) override;
+  void applyScriptLimits(const swf::ScriptLimits& limits) override;
   void objectCreated(engine::DisplayObject& object) override;
   void objectRemoving(engine::DisplayObject& object) override;
   void enterFrame(engine::DisplayObject* sprite) override;
