@@ -58,11 +58,18 @@ Box listBounds(const DisplayList& list, const Affine& space, const MovieData& mo
   return box;
 }
 
+Box timelineBounds(const Timeline& timeline, const Affine& space, const MovieData& movie, int depth) {
+  Box box;
+  if (auto drawn = timeline.drawing().shape()) box = mapped(std::get<swf::DefineShape>(drawn->body).bounds, space);
+  box.add(listBounds(timeline.displayList(), space, movie, depth));
+  return box;
+}
+
 Box objectBounds(const DisplayObject& object, const Affine& space, const MovieData& movie, int depth) {
   Box box;
   const Character* character = object.placement.character.get();
   if (!character || depth > kMaxNesting) return box;
-  if (object.sprite) return listBounds(object.sprite->displayList(), space, movie, depth);
+  if (object.sprite) return timelineBounds(*object.sprite, space, movie, depth);
   if (object.button) return listBounds(object.button->children, space, movie, depth);
   if (const auto* shape = std::get_if<swf::DefineShape>(&character->body)) return mapped(shape->bounds, space);
   if (const auto* morph = std::get_if<swf::DefineMorphShape>(&character->body))

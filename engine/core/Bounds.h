@@ -6,6 +6,8 @@
 
 namespace plavex::engine {
 
+class Timeline;
+
 struct Box {
   double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   bool empty = true;
@@ -18,5 +20,8 @@ struct Box {
 Box objectBounds(const DisplayObject& object, const Affine& space, const MovieData& movie, int depth = 0);
 // The box around a display list's contents mapped through `space`.
 Box listBounds(const DisplayList& list, const Affine& space, const MovieData& movie, int depth = 0);
+
+// The box around a sprite's or the root's drawing and display list mapped through `space`.
+Box timelineBounds(const Timeline& timeline, const Affine& space, const MovieData& movie, int depth = 0);
 
 }  // namespace plavex::engine

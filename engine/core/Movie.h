@@ -76,10 +76,13 @@ using CharacterBody = std::variant<swf::DefineShape, swf::DefineMorphShape, Spri
                                    swf::DefineText, swf::DefineEditText, FontDefinition, BitmapDefinition,
                                    VideoDefinition>;
 
-struct Character {
+struct Character : std::enable_shared_from_this<Character> {
   std::uint16_t id = 0;
   CharacterBody body;
   std::optional<swf::ColorTransform> buttonCxform;  // DefineButtonCxform
+  // Made by a clip's drawing methods: replaced whenever the drawing changes, so caches
+  // keep such shapes apart from the movie's own.
+  bool drawn = false;
 };
 
 class MovieData {

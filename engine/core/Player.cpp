@@ -1,6 +1,7 @@
 #include "engine/core/Player.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Geometry.h"
 
@@ -165,7 +166,8 @@ bool Player::hitsContent(DisplayList& list, const Affine& parent, double x, doub
     if (!object.placement.visible || object.placement.clipDepth > 0 || !object.placement.character) continue;
     Affine world = parent * Affine::from(object.placement.matrix);
     if (object.sprite) {
-      if (hitsContent(object.sprite->displayList(), world, x, y, depth + 1)) return true;
+      if (drawingHit(*object.sprite, world, x, y) || hitsContent(object.sprite->displayList(), world, x, y, depth + 1))
+        return true;
       continue;
     }
     if (object.button) {
@@ -181,8 +183,19 @@ bool Player::hitsContent(DisplayList& list, const Affine& parent, double x, doub
   return false;
 }
 
+bool Player::drawingHit(const Timeline& timeline, const Affine& world, double x, double y) {
+  auto drawn = timeline.drawing().shape();
+  if (!drawn || !hitTester_) return false;
+  auto inverse = world.inverted();
+  if (!inverse) return false;
+  double lx = 0, ly = 0;
+  inverse->map(x, y, lx, ly);
+  return hitTester_(*drawn, lx, ly, 0);
+}
+
 bool Player::objectHit(DisplayObject& object, const Affine& world, double x, double y) {
-  if (object.sprite) return hitsContent(object.sprite->displayList(), world, x, y, 0);
+  if (object.sprite)
+    return drawingHit(*object.sprite, world, x, y) || hitsContent(object.sprite->displayList(), world, x, y, 0);
   if (object.button) return buttonHit(object, world, x, y);
   if (!hitTester_ || !object.placement.character) return false;
   auto inverse = world.inverted();
@@ -217,7 +230,8 @@ DisplayObject* Player::findButton(DisplayList& list, const Affine& parent, doubl
     if (object.sprite) {
       // Disabled ones still stand under the pointer; they only hear nothing.
       if (scripts_->actsAsButton(object)) {
-        if (hitsContent(object.sprite->displayList(), world, x, y, depth + 1)) return &object;
+        if (drawingHit(*object.sprite, world, x, y) || hitsContent(object.sprite->displayList(), world, x, y, depth + 1))
+          return &object;
         continue;
       }
       if (auto* found = findButton(object.sprite->displayList(), world, x, y, depth + 1)) return found;
@@ -315,12 +329,63 @@ void Player::updateButtons(double x, double y) {
     if (tracksAsMenu(*now)) buttonEvent(*now, PointerEvent::DragOver);
 }
 
+namespace {
+
+// From an object's parent's coordinates to the stage's.
+Affine parentWorld(const DisplayObject& object) {
+  Affine m;
+  int guard = 0;
+  for (DisplayObject* o = resolve(object.parent); o && guard <= kMaxNesting * 2; o = resolve(o->parent), ++guard)
+    m = Affine::from(o->placement.matrix) * m;
+  return m;
+}
+
+}  // namespace
+
+void Player::startDrag(DisplayObject& object, bool lockCenter, std::optional<Box> bounds) {
+  Drag drag;
+  drag.object = object.handle;
+  drag.lockCenter = lockCenter;
+  drag.bounds = bounds;
+  if (!lockCenter) {
+    double px = 0, py = 0;
+    if (auto inverse = parentWorld(object).inverted()) inverse->map(mouseX_, mouseY_, px, py);
+    drag.offsetX = object.placement.matrix.translateX - px;
+    drag.offsetY = object.placement.matrix.translateY - py;
+  }
+  drag_ = drag;
+  followPointer();
+}
+
+void Player::followPointer() {
+  DisplayObject* object = dragged();
+  if (!object) return;
+  auto inverse = parentWorld(*object).inverted();
+  if (!inverse) return;
+  double x = 0, y = 0;
+  inverse->map(mouseX_, mouseY_, x, y);
+  x += drag_->offsetX;
+  y += drag_->offsetY;
+  if (const auto& b = drag_->bounds) {
+    x = std::clamp(x, std::min(b->xMin, b->xMax), std::max(b->xMin, b->xMax));
+    y = std::clamp(y, std::min(b->yMin, b->yMax), std::max(b->yMin, b->yMax));
+  }
+  auto toTwips = [](double v) { return static_cast<std::int32_t>(std::clamp(std::round(v), -2147483647.0, 2147483647.0)); };
+  swf::Matrix& m = object->placement.matrix;
+  object->transformedByScript = true;
+  if (m.translateX == toTwips(x) && m.translateY == toTwips(y)) return;
+  m.translateX = toTwips(x);
+  m.translateY = toTwips(y);
+  ctx_.changed();
+}
+
 bool Player::mouseMove(double x, double y) {
   std::uint64_t before = ctx_.revision;
   const bool moved = !haveMouse_ || x != mouseX_ || y != mouseY_;
   haveMouse_ = true;
   mouseX_ = x;
   mouseY_ = y;
+  followPointer();
   scripts_->mouseEvent(MouseEventKind::Move);
   // A button Tab reached keeps its hover until the pointer really moves.
   if (moved) keyboardHover_ = false;

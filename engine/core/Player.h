@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Bounds.h"
 #include "engine/core/Button.h"
 #include "engine/core/Geometry.h"
 #include "engine/core/Movie.h"
@@ -69,6 +70,13 @@ class Player {
   // Whether the stage point (twips) lies on what the object draws; `world` maps its coordinates to the stage.
   bool objectHit(DisplayObject& object, const Affine& world, double x, double y);
 
+  // startDrag: the object follows the pointer, its origin on the pointer when `lockCenter`,
+  // else keeping the distance it had; `bounds` (twips, in its parent's coordinates) hold its
+  // origin in. One object is dragged at a time.
+  void startDrag(DisplayObject& object, bool lockCenter, std::optional<Box> bounds);
+  void stopDrag() { drag_.reset(); }
+  DisplayObject* dragged() const { return drag_ ? resolve(drag_->object) : nullptr; }
+
   // Bumped on every visible change (placements, frames, button states).
   std::uint64_t revision() const { return ctx_.revision; }
 
@@ -89,6 +97,8 @@ class Player {
 
  private:
   DisplayObject* findButton(DisplayList& list, const Affine& parent, double x, double y, int depth);
+  // Whether the stage point lies on what a timeline's drawing methods drew.
+  bool drawingHit(const Timeline& timeline, const Affine& world, double x, double y);
   bool hitsContent(DisplayList& list, const Affine& parent, double x, double y, int depth);
   bool buttonHit(DisplayObject& button, const Affine& world, double x, double y);
   void setButtonState(DisplayObject& button, ButtonState state);
@@ -99,6 +109,8 @@ class Player {
   DisplayObject* keyListeningButton(DisplayList& list, int buttonKey, int depth);
   bool tracksAsMenu(const DisplayObject& target);
   void updateButtons(double x, double y);
+  // Moves the dragged object to follow the pointer.
+  void followPointer();
 
   std::shared_ptr<const MovieData> movie_;
   std::shared_ptr<ScriptHost> scripts_;
@@ -114,6 +126,13 @@ class Player {
   bool mouseIsDown_ = false;
   bool haveMouse_ = false;
   double mouseX_ = 0, mouseY_ = 0;
+  struct Drag {
+    WeakObjectHandle object;
+    bool lockCenter = false;
+    double offsetX = 0, offsetY = 0;  // origin minus pointer, in the parent's coordinates
+    std::optional<Box> bounds;
+  };
+  std::optional<Drag> drag_;
 };
 
 }  // namespace plavex::engine

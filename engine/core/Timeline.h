@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/DisplayList.h"
+#include "engine/core/Drawing.h"
 #include "engine/core/PlayContext.h"
 
 namespace plavex::engine {
@@ -23,6 +24,9 @@ class Timeline {
   void setPlaying(bool playing) { playing_ = playing; }
   const DisplayList& displayList() const { return list_; }
   DisplayList& displayList() { return list_; }
+  // What the drawing methods drew, under the display list.
+  const Drawing& drawing() const { return drawing_; }
+  Drawing& drawing() { return drawing_; }
 
   // Shows the first frame when it is there and not shown yet.
   void enterFirstFrame(PlayContext& ctx);
@@ -67,6 +71,7 @@ class Timeline {
   bool playing_ = true;
   int current_ = -1;
   DisplayList list_;
+  Drawing drawing_;
 };
 
 // Creates the instance behind a placement: a sprite gets its timeline (showing its

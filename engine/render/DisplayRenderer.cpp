@@ -108,7 +108,17 @@ void DisplayRenderer::drawContent(QPainter& painter, const DisplayObject& object
   }
   if (object.video) drawVideoPicture(painter, *object.video, world, cx, antialias_);
   if (object.scriptBitmap && !object.scriptBitmap->pixels.empty()) drawScriptBitmap(painter, object, world, cx);
-  if (const DisplayList* children = childrenOf(object)) drawList(painter, *children, world, cx);
+  if (object.sprite) {
+    drawTimeline(painter, *object.sprite, world, cx);
+  } else if (const DisplayList* children = childrenOf(object)) {
+    drawList(painter, *children, world, cx);
+  }
+}
+
+void DisplayRenderer::drawTimeline(QPainter& painter, const Timeline& timeline, const QTransform& world,
+                                   const CxForm& cx) {
+  if (auto drawn = timeline.drawing().shape()) drawShape(painter, cache_.shape(drawn, 0), world, cx);
+  drawList(painter, timeline.displayList(), world, cx);
 }
 
 void DisplayRenderer::drawScriptBitmap(QPainter& painter, const DisplayObject& object, const QTransform& world,
@@ -367,6 +377,10 @@ void DisplayRenderer::forEachArea(const DisplayObject& object, const QTransform&
     visit(world.map(p));
   }
   if (object.video) visit(videoCoverage(*object.video, world));
+  if (object.sprite)
+    if (auto drawn = object.sprite->drawing().shape())
+      for (const auto& layer : cache_.shape(drawn, 0).layers)
+        for (const auto& f : layer.fillPaths) visit(world.map(f.path));
   if (const DisplayList* children = childrenOf(object))
     for (const auto& [depth, child] : children->objects())
       if (child.placement.clipDepth == 0) forEachArea(child, toQTransform(child.placement.matrix) * world, visit);

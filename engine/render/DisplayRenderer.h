@@ -10,6 +10,10 @@
 #include "engine/render/ColorTransform.h"
 #include "engine/render/RenderCache.h"
 
+namespace plavex::engine {
+class Timeline;
+}
+
 namespace plavex::engine::render {
 
 class DisplayRenderer {
@@ -18,6 +22,8 @@ class DisplayRenderer {
 
   // `world` maps the list's coordinates (twips) to device pixels.
   void drawList(QPainter& painter, const DisplayList& list, const QTransform& world, const CxForm& cx);
+  // A sprite's or the root's drawing, then its display list.
+  void drawTimeline(QPainter& painter, const Timeline& timeline, const QTransform& world, const CxForm& cx);
   // The area an object covers, in device pixels (for masks).
   QPainterPath coverage(const DisplayObject& object, const QTransform& world);
 

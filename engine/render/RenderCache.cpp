@@ -9,9 +9,25 @@ const BuiltShape kEmptyShape;
 const QImage kNoImage;
 const QPainterPath kNoPath;
 constexpr std::size_t kMaxMorphEntries = 4096;
+constexpr std::size_t kMaxDrawingEntries = 1024;
 }  // namespace
 
 const BuiltShape* RenderCache::shapeOf(const Character& character, std::uint16_t ratio) {
+  if (character.drawn) {
+    // Drawings change often: their entries hold the character, so its address cannot
+    // come back for another one while the entry lives, and they are dropped in bulk.
+    const auto* s = std::get_if<swf::DefineShape>(&character.body);
+    if (!s) return nullptr;
+    auto it = drawings_.find(&character);
+    if (it == drawings_.end()) {
+      if (drawings_.size() >= kMaxDrawingEntries) drawings_.clear();
+      ShapeEntry e;
+      e.keep = character.weak_from_this().lock();
+      e.shape = buildShape(s->shape.fills, s->shape.lines, s->shape.records, false);
+      it = drawings_.emplace(&character, std::move(e)).first;
+    }
+    return &it->second.shape;
+  }
   if (const auto* s = std::get_if<swf::DefineShape>(&character.body)) {
     auto it = shapes_.find(&character);
     if (it == shapes_.end()) {
@@ -38,6 +54,7 @@ const BuiltShape* RenderCache::shapeOf(const Character& character, std::uint16_t
 const BuiltShape& RenderCache::shape(const std::shared_ptr<const Character>& character, std::uint16_t ratio) {
   const BuiltShape* s = shapeOf(*character, ratio);
   if (!s) return kEmptyShape;
+  if (character->drawn) return *s;
   if (std::holds_alternative<swf::DefineShape>(character->body))
     shapes_[character.get()].keep = character;
   else
@@ -88,6 +105,7 @@ void RenderCache::clear() {
   rasters_.clear();
   rasterBytes_ = 0;
   shapes_.clear();
+  drawings_.clear();
   morphs_.clear();
   bitmaps_.clear();
   glyphs_.clear();

@@ -49,6 +49,7 @@ class RenderCache {
     BuiltShape shape;
   };
   std::unordered_map<const Character*, ShapeEntry> shapes_;
+  std::unordered_map<const Character*, ShapeEntry> drawings_;  // shapes of clips' drawing methods
   std::map<std::pair<const Character*, std::uint16_t>, ShapeEntry> morphs_;
   std::unordered_map<std::uint16_t, QImage> bitmaps_;
   std::map<std::pair<const Character*, std::size_t>, QPainterPath> glyphs_;

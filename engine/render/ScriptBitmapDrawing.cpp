@@ -38,7 +38,7 @@ void drawIntoBitmap(ScriptBitmap& target, const Player& player, const DisplayObj
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     DisplayRenderer renderer(cache, movie, true, scale);
     if (!object) {
-      renderer.drawList(painter, player.displayList(), matrix, cx);
+      renderer.drawTimeline(painter, player.root(), matrix, cx);
     } else {
       // The object alone, at the origin of its own coordinates.
       DisplayList single;
@@ -49,7 +49,7 @@ void drawIntoBitmap(ScriptBitmap& target, const Player& player, const DisplayObj
       copy.bitmapSmoothing = object->bitmapSmoothing;
       copy.editText = object->editText;
       if (object->sprite) {
-        renderer.drawList(painter, object->sprite->displayList(), matrix, cx);
+        renderer.drawTimeline(painter, *object->sprite, matrix, cx);
         copy.placement.character = nullptr;
       }
       if (copy.placement.character) renderer.drawList(painter, single, matrix, cx);

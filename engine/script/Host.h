@@ -4,6 +4,7 @@
 // getURL, fscommand, the clock). The player core implements these.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,6 +78,12 @@ class MovieHost {
   virtual void openUrl(const std::string& url, const std::string& window) {}
   virtual void fscommand(const std::string& command, const std::string& args) {}
   virtual void toggleQuality() {}
+  // startDrag and stopDrag; `bounds` are left, top, right, bottom in the target's parent's pixels.
+  struct DragBounds {
+    double left = 0, top = 0, right = 0, bottom = 0;
+  };
+  virtual void startDrag(StageObject* target, bool lockCenter, std::optional<DragBounds> bounds) {}
+  virtual void stopDrag() {}
   virtual void stopSounds() {}
 };
 

@@ -612,12 +612,22 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         break;
       }
       case 0x27: {  // StartDrag
-        pop();
-        pop();
-        if (toBool(pop())) { pop(); pop(); pop(); pop(); }
+        Value t = pop();
+        const bool lockCenter = toBool(pop());
+        std::optional<MovieHost::DragBounds> bounds;
+        if (toBool(pop())) {
+          MovieHost::DragBounds b;
+          b.bottom = popNumber();
+          b.right = popNumber();
+          b.top = popNumber();
+          b.left = popNumber();
+          bounds = b;
+        }
+        StageObject* so = t.isObject() ? stageOf(t) : resolveTarget(f, toString(t));
+        if (so && host_) host_->startDrag(so, lockCenter, bounds);
         break;
       }
-      case 0x28: break;  // EndDrag
+      case 0x28: if (host_) host_->stopDrag(); break;  // EndDrag
       case 0x29: { std::string a = popString(), b = popString(); push(boolResult(b < a)); break; }
       case 0x30: {
         double max = toInteger(popNumber());

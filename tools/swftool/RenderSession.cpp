@@ -226,6 +226,8 @@ std::optional<std::string> HeadlessSession::load(const std::string& file) {
   sounds_->setFileReader(sound::localSoundFileReader(std::filesystem::path(file).parent_path().string()));
   player_ = std::make_unique<engine::Player>(movie_, scripts_, sounds_.get());
   scripts_->attach(*player_);
+  // The first frame's scripts may already hit-test shapes.
+  player_->setHitTester(renderer_.hitTester());
   movie_->setBytesArrived(parser.receivedBytes() + 8);
   for (const auto& tag : parser.takeTags()) {
     sounds_->addTag(tag);
@@ -233,7 +235,6 @@ std::optional<std::string> HeadlessSession::load(const std::string& file) {
   }
   movie_->markComplete();
   player_->framesArrived();
-  player_->setHitTester(renderer_.hitTester());
   return std::nullopt;
 }
 

@@ -108,7 +108,7 @@ Value ClipObject::property(StageProperty p) {
   const double a = m.scaleX / 65536.0, b = m.rotateSkew0 / 65536.0, c = m.rotateSkew1 / 65536.0,
                d = m.scaleY / 65536.0;
   auto bounds = [&] {
-    if (!o) return engine::listBounds(player->root().displayList(), engine::Affine{}, player->movie());
+    if (!o) return engine::timelineBounds(player->root(), engine::Affine{}, player->movie());
     return engine::objectBounds(*o, engine::Affine::from(m), player->movie());
   };
   switch (p) {
@@ -312,10 +312,16 @@ void ClipObject::duplicate(std::string_view newName, int depth) {
   if (!o || !parent || !owner_.player()) return;
   if (depth < -engine::kScriptDepthOffset || depth > kMaxScriptDepth) return;
   engine::Placement like = o->placement;
+  const bool transformed = o->transformedByScript;
   auto character = like.character;
   engine::DisplayObject* made = parent->placeScripted(depth + engine::kScriptDepthOffset, character, std::string(newName),
                                                       owner_.player()->context(), &like);
-  if (made) made->transformedByScript = o->transformedByScript;
+  if (!made) return;
+  made->transformedByScript = transformed;
+  // The copy starts with what the original's drawing methods drew (the original may
+  // have been the one it replaced).
+  if (engine::DisplayObject* source = object(); source && source->sprite && made->sprite)
+    made->sprite->drawing() = source->sprite->drawing();
 }
 
 std::vector<std::span<const std::uint8_t>> ClipObject::frameScripts(int frame) {

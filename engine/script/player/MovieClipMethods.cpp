@@ -134,6 +134,17 @@ void installMovieClipMethods(PlayerScripts& scripts) {
     copyProperties(vm, a[2], self);
     return self ? Value(self) : Value();
   });
+  method(proto, "startDrag", [owner](Vm& vm, ClipObject& c, const CallArgs& a) -> Value {
+    std::optional<MovieHost::DragBounds> bounds;
+    if (a.size() >= 5)
+      bounds = MovieHost::DragBounds{vm.toNumber(a[1]), vm.toNumber(a[2]), vm.toNumber(a[3]), vm.toNumber(a[4])};
+    owner->startDrag(&c, vm.toBool(a[0]), bounds);
+    return Value();
+  });
+  method(proto, "stopDrag", [owner](Vm&, ClipObject&, const CallArgs&) -> Value {
+    owner->stopDrag();
+    return Value();
+  });
   method(proto, "removeMovieClip", [](Vm&, ClipObject& c, const CallArgs&) {
     c.removeSelf();
     return Value();
@@ -218,8 +229,8 @@ void installMovieClipMethods(PlayerScripts& scripts) {
       if (engine::DisplayObject* o = c.object()) {
         (void)rect;  // strokes are not told apart from fills yet
         box = engine::objectBounds(*o, space, owner->player()->movie());
-      } else if (engine::DisplayList* list = c.children()) {
-        box = engine::listBounds(*list, space, owner->player()->movie());
+      } else if (engine::Timeline* t = c.timeline()) {
+        box = engine::timelineBounds(*t, space, owner->player()->movie());
       }
       return boundsObject(vm, box);
     };
@@ -239,7 +250,7 @@ void installMovieClipMethods(PlayerScripts& scripts) {
         return false;
       }
       engine::Box box = self ? engine::objectBounds(*self, world, player.movie())
-                             : engine::listBounds(*c.children(), engine::Affine{}, player.movie());
+                             : engine::timelineBounds(player.root(), engine::Affine{}, player.movie());
       return !box.empty && x >= box.xMin && x <= box.xMax && y >= box.yMin && y <= box.yMax;
     }
     ClipObject* other = clipOf(a[0]);
@@ -247,7 +258,7 @@ void installMovieClipMethods(PlayerScripts& scripts) {
     auto boxOf = [&](ClipObject& clip) {
       if (engine::DisplayObject* o = clip.object())
         return engine::objectBounds(*o, clip.worldMatrix(), player.movie());
-      return engine::listBounds(*clip.children(), engine::Affine{}, player.movie());
+      return engine::timelineBounds(player.root(), engine::Affine{}, player.movie());
     };
     engine::Box p = boxOf(c), q = boxOf(*other);
     if (p.empty || q.empty) return false;

@@ -51,6 +51,7 @@ std::shared_ptr<const engine::Character> makeEmptySprite() {
 }  // namespace
 
 void installMovieClipMethods(PlayerScripts& scripts);
+void installDrawingMethods(PlayerScripts& scripts);
 void installTextFields(PlayerScripts& scripts);
 void installSoundObject(PlayerScripts& scripts);
 void installNetClasses(PlayerScripts& scripts);
@@ -63,6 +64,7 @@ void installFilterClasses(PlayerScripts& scripts);
 PlayerScripts::PlayerScripts(int swfVersion, TraceOutput trace, ScriptLimits limits)
     : trace_(std::move(trace)), vm_(std::make_unique<Vm>(swfVersion, this, limits)), emptySprite_(makeEmptySprite()) {
   installMovieClipMethods(*this);
+  installDrawingMethods(*this);
   installTextFields(*this);
   installSoundObject(*this);
   installNetClasses(*this);
@@ -470,6 +472,22 @@ void PlayerScripts::openUrl(const std::string& url, const std::string& window) {
 
 void PlayerScripts::fscommand(const std::string& command, const std::string&) {
   if (namesEqual(command, "quit", false)) quit_ = true;
+}
+
+void PlayerScripts::startDrag(StageObject* target, bool lockCenter, std::optional<DragBounds> bounds) {
+  auto* clip = dynamic_cast<ClipObject*>(target);
+  engine::DisplayObject* object = clip && clip->alive() ? clip->object() : nullptr;
+  if (!object || !player_) return;
+  std::optional<engine::Box> box;
+  if (bounds) {
+    auto twips = [](double pixels) { return std::isfinite(pixels) ? pixels * 20.0 : 0.0; };
+    box = engine::Box{twips(bounds->left), twips(bounds->top), twips(bounds->right), twips(bounds->bottom), false};
+  }
+  player_->startDrag(*object, lockCenter, box);
+}
+
+void PlayerScripts::stopDrag() {
+  if (player_) player_->stopDrag();
 }
 
 }  // namespace plavex::script

@@ -99,6 +99,8 @@ class PlayerScripts final : public engine::ScriptHost, public MovieHost {
   void trace(const std::string& line) override;
   void openUrl(const std::string& url, const std::string& window) override;
   void fscommand(const std::string& command, const std::string& args) override;
+  void startDrag(StageObject* target, bool lockCenter, std::optional<DragBounds> bounds) override;
+  void stopDrag() override;
 
   // For the stage objects and their methods.
   engine::Player* player() const { return player_; }

@@ -1,0 +1,169 @@
+// The MovieClip drawing methods as scripts use them: what they draw counts in the clip's
+// size, bounds and hit tests, and a duplicate starts with the original's drawing.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Assembler.h"
+#include "engine/core/Movie.h"
+#include "engine/core/Player.h"
+#include "engine/script/player/PlayerScripts.h"
+#include "tests/engine/Fixtures.h"
+
+using namespace plavex;
+using namespace plavex::engine;
+using namespace plavex::engine::test;
+using plavex::script::testing::Asm;
+using plavex::script::testing::PushItem;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// Bounds hit test: enough to tell a drawn shape from none.
+bool onShapeBounds(const Character& c, double x, double y, std::uint16_t) {
+  const auto* shape = std::get_if<swf::DefineShape>(&c.body);
+  return shape && x >= shape->bounds.xMin && x <= shape->bounds.xMax && y >= shape->bounds.yMin &&
+         y <= shape->bounds.yMax;
+}
+
+// `target.name(args...)`, its result dropped.
+Asm& call(Asm& code, const std::string& target, const std::string& name, std::vector<PushItem> args) {
+  for (auto it = args.rbegin(); it != args.rend(); ++it) code.push({*it});
+  code.push({static_cast<int>(args.size()), target}).getVar().push({name}).callMethod().pop();
+  return code;
+}
+
+// trace(target.member)
+Asm& traceMember(Asm& code, const std::string& target, const std::string& member) {
+  return code.push({target}).getVar().push({member}).getMember().trace();
+}
+
+// trace(target.hitTest(x, y, true))
+Asm& traceShapeHit(Asm& code, const std::string& target, int x, int y) {
+  return code.push({true, y, x, 3, target}).getVar().push({"hitTest"}).callMethod().trace();
+}
+
+Lines run(const Asm& code) {
+  swf::Movie source = makeMovie(400, 400, {Tag{swf::DoAction{code.bytes()}}, Tag{swf::ShowFrame{}}});
+  auto movie = std::make_shared<MovieData>(source.header);
+  Lines lines;
+  auto scripts = std::make_shared<script::PlayerScripts>(10, [&](const std::string& l) { lines.push_back(l); });
+  Player player(movie, scripts);
+  scripts->attach(player);
+  player.setHitTester(onShapeBounds);
+  for (const auto& tag : source.tags) movie->appendTag(tag);
+  movie->markComplete();
+  player.framesArrived();
+  scripts->afterFrame();
+  return lines;
+}
+
+// _root.createEmptyMovieClip("mc", 1), then a square 10..60 filled.
+Asm squareClip() {
+  Asm code;
+  call(code, "_root", "createEmptyMovieClip", {"mc", 1});
+  call(code, "mc", "beginFill", {0xff0000, 100});
+  call(code, "mc", "moveTo", {10, 10});
+  call(code, "mc", "lineTo", {60, 10});
+  call(code, "mc", "lineTo", {60, 60});
+  call(code, "mc", "lineTo", {10, 60});
+  return code;
+}
+
+}  // namespace
+
+TEST(DrawingScripts, AFillCountsInSizeAndHitsEvenLeftOpen) {
+  Asm code = squareClip();  // no endFill: the fill shows closed all the same
+  traceMember(code, "mc", "_width");
+  traceMember(code, "mc", "_height");
+  traceShapeHit(code, "mc", 30, 30);
+  traceShapeHit(code, "mc", 80, 30);
+  EXPECT_EQ(run(code), (Lines{"50", "50", "true", "false"}));
+}
+
+TEST(DrawingScripts, LinesWidenTheBoundsByHalfTheirThickness) {
+  Asm code;
+  call(code, "_root", "createEmptyMovieClip", {"mc", 1});
+  call(code, "mc", "lineStyle", {10, 0x00ff00, 100});
+  call(code, "mc", "moveTo", {20, 20});
+  call(code, "mc", "lineTo", {120, 20});
+  code.push({"b", 0, "mc"}).getVar().push({"getBounds"}).callMethod().op(0x3C);  // var b = mc.getBounds()
+  for (const char* side : {"xMin", "xMax", "yMin", "yMax"}) traceMember(code, "b", side);
+  EXPECT_EQ(run(code), (Lines{"15", "125", "15", "25"}));
+}
+
+TEST(DrawingScripts, ClearRemovesEverythingDrawn) {
+  Asm code = squareClip();
+  call(code, "mc", "endFill", {});
+  call(code, "mc", "clear", {});
+  traceMember(code, "mc", "_width");
+  traceShapeHit(code, "mc", 30, 30);
+  EXPECT_EQ(run(code), (Lines{"0", "false"}));
+}
+
+TEST(DrawingScripts, ADuplicateStartsWithTheOriginalsDrawing) {
+  Asm code = squareClip();
+  call(code, "mc", "endFill", {});
+  call(code, "mc", "duplicateMovieClip", {"copy", 2});
+  traceMember(code, "copy", "_width");
+  // Drawing more into the copy leaves the original as it was.
+  call(code, "copy", "beginFill", {0x00ff00, 100});
+  call(code, "copy", "moveTo", {0, 0});
+  call(code, "copy", "lineTo", {200, 0});
+  call(code, "copy", "lineTo", {200, 5});
+  call(code, "copy", "endFill", {});
+  traceMember(code, "copy", "_width");
+  traceMember(code, "mc", "_width");
+  EXPECT_EQ(run(code), (Lines{"50", "200", "50"}));
+}
+
+TEST(DrawingScripts, CurvesCountTheirExtremesNotTheirControlPoints) {
+  Asm code;
+  call(code, "_root", "createEmptyMovieClip", {"mc", 1});
+  call(code, "mc", "beginFill", {0x0000ff, 100});
+  call(code, "mc", "moveTo", {0, 0});
+  call(code, "mc", "curveTo", {50, 100, 100, 0});  // the curve's lowest point is at 50
+  call(code, "mc", "endFill", {});
+  traceMember(code, "mc", "_height");
+  EXPECT_EQ(run(code), (Lines{"50"}));
+}
+
+namespace {
+
+// beginGradientFill(type, [0xff0000, 0xff], [100, 100], [0, 255], a 50 pixel box) on mc.
+Asm& beginGradient(Asm& code, const char* type) {
+  code.push({"m", "matrixType", "box", "x", 0, "y", 0, "w", 50, "h", 50, "r", 0, 6}).op(0x43).op(0x3C);
+  code.push({"m"}).getVar();
+  code.push({255, 0, 2}).op(0x42);          // ratios
+  code.push({100, 100, 2}).op(0x42);        // alphas
+  code.push({0xff, 0xff0000, 2}).op(0x42);  // colours
+  return code.push({type, 5, "mc"}).getVar().push({"beginGradientFill"}).callMethod().pop();
+}
+
+}  // namespace
+
+TEST(DrawingScripts, AnUnknownGradientTypeBeginsNoFill) {
+  Asm code;
+  call(code, "_root", "createEmptyMovieClip", {"mc", 1});
+  beginGradient(code, "conic");
+  call(code, "mc", "moveTo", {0, 0});
+  call(code, "mc", "lineTo", {50, 0});
+  call(code, "mc", "lineTo", {50, 50});
+  call(code, "mc", "endFill", {});
+  traceMember(code, "mc", "_width");
+  EXPECT_EQ(run(code), (Lines{"0"}));
+}
+
+TEST(DrawingScripts, AGradientBoxFillsWhatItOutlines) {
+  Asm code;
+  call(code, "_root", "createEmptyMovieClip", {"mc", 1});
+  beginGradient(code, "radial");
+  call(code, "mc", "moveTo", {0, 0});
+  call(code, "mc", "lineTo", {50, 0});
+  call(code, "mc", "lineTo", {50, 50});
+  call(code, "mc", "lineTo", {0, 50});
+  call(code, "mc", "endFill", {});
+  traceMember(code, "mc", "_width");
+  traceShapeHit(code, "mc", 25, 25);
+  EXPECT_EQ(run(code), (Lines{"50", "true"}));
+}
