@@ -105,6 +105,7 @@ Value setPropFlags(Vm& vm, const CallArgs& a) {
   if (!o) return Value();
   std::vector<std::string> names;
   if (a[1].isNull()) {
+    if (o->hasProtoProperty()) names.push_back("__proto__");
     for (auto& [name, flags] : o->ownNames()) names.push_back(name);
   } else if (Object* list = a[1].object(); list && list->kind() == ObjectKind::Array) {
     for (const Value& v : list->elementValues()) names.push_back(vm.toString(v));
@@ -149,7 +150,7 @@ void installObject(Vm& vm, Object* g) {
     Object* o = thisObject(a);
     if (!o || a.size() == 0) return false;
     std::string name = vm.toString(a[0]);
-    if (name == "__proto__") return o->proto() != nullptr;
+    if (o->isProtoName(name)) return o->hasProtoProperty();
     return o->findOwn(name) != nullptr;
   });
   vm.defineMethod(proto, "isPropertyEnumerable", [](Vm& vm, const CallArgs& a) -> Value {
@@ -242,7 +243,10 @@ Value primitiveOf(const CallArgs& a, ObjectKind kind) {
 void installBooleanNumber(Vm& vm, Object* g) {
   Object* bproto = vm.protoOf("Boolean");
   bproto->primitive = false;
-  Object* bctor = vm.newFunction([](Vm& vm, const CallArgs& a) -> Value { return vm.toBool(a[0]); }, bproto);
+  // Called without an argument, Boolean gives undefined (Number and String give 0 and "").
+  Object* bctor = vm.newFunction([](Vm& vm, const CallArgs& a) -> Value {
+    return a.size() ? Value(vm.toBool(a[0])) : Value();
+  }, bproto);
   bctor->nativeConstructor = [](Vm& vm, const CallArgs& a) -> Value {
     Object* o = vm.make(ObjectKind::Boolean, vm.protoOf("Boolean"));
     o->primitive = a.size() ? vm.toBool(a[0]) : false;
@@ -373,8 +377,13 @@ void installError(Vm& vm, Object* g) {
 void installGlobals(Vm& vm, Object* g) {
   vm.defineMethod(g, "parseInt", [](Vm& vm, const CallArgs& a) -> Value { return parseIntValue(vm.toString(a[0]), a[1], vm); });
   vm.defineMethod(g, "parseFloat", [](Vm& vm, const CallArgs& a) -> Value { return parseFloatValue(vm.toString(a[0])); });
-  vm.defineMethod(g, "isNaN", [](Vm& vm, const CallArgs& a) -> Value { return std::isnan(vm.toNumber(a[0])); });
-  vm.defineMethod(g, "isFinite", [](Vm& vm, const CallArgs& a) -> Value { return std::isfinite(vm.toNumber(a[0])); });
+  // A missing argument is NaN, even where undefined converts to 0.
+  vm.defineMethod(g, "isNaN", [](Vm& vm, const CallArgs& a) -> Value {
+    return a.size() == 0 || std::isnan(vm.toNumber(a[0]));
+  });
+  vm.defineMethod(g, "isFinite", [](Vm& vm, const CallArgs& a) -> Value {
+    return a.size() > 0 && std::isfinite(vm.toNumber(a[0]));
+  });
   vm.defineMethod(g, "escape", [](Vm& vm, const CallArgs& a) -> Value { return escapeText(vm.toString(a[0])); });
   vm.defineMethod(g, "unescape", [](Vm& vm, const CallArgs& a) -> Value { return unescapeText(vm.toString(a[0])); });
   vm.defineMethod(g, "getTimer", [](Vm& vm, const CallArgs&) -> Value { return std::floor(vm.now()); });

@@ -1,6 +1,7 @@
 // ASnative, ASSetNative and ASSetNativeAccessor: the reference player's table of native
 // methods by (class, index), as movies reach them directly. The table holds the built-in
 // methods as installed, so later changes to Math or Date.prototype do not move it.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/script/Builtins.h"
@@ -33,6 +34,8 @@ const std::vector<NativeClass>& nativeClasses() {
   };
   return classes;
 }
+
+constexpr int kMathClass = 200;
 
 std::string key(int id, int index) { return std::to_string(id) + "," + std::to_string(index); }
 
@@ -94,8 +97,18 @@ void installNatives(Vm& vm, Object* g) {
   }
   auto native = [table](Vm& vm, const Value& id, double index) -> Value {
     if (!std::isfinite(index)) return Value();
-    Property* p = table->findOwn(key(toInt32(vm.toNumber(id)), toInt32(index)));
-    return p ? p->value : Value();
+    const std::int32_t classId = toInt32(vm.toNumber(id));
+    Property* p = table->findOwn(key(classId, toInt32(index)));
+    if (p) return p->value;
+    // Every index of the Math class answers: the ones without a method read their two
+    // arguments as numbers, as all of them do, and give NaN.
+    if (classId == kMathClass) {
+      return Value(vm.newFunction([](Vm& vm, const CallArgs& a) -> Value {
+        for (std::size_t i = 0; i < std::min<std::size_t>(a.size(), 2) && !vm.hasPendingThrow(); ++i) vm.toNumber(a[i]);
+        return std::nan("");
+      }));
+    }
+    return Value();
   };
 
   Object* asNative = vm.newFunction([native](Vm& vm, const CallArgs& a) -> Value {

@@ -64,6 +64,8 @@ void installString(Vm& vm, Object* g) {
   vm.defineMethod(proto, "charCodeAt", [](Vm& vm, const CallArgs& a) -> Value {
     std::u16string s = thisText(vm, a);
     double i = intArg(vm, a[0]);
+    // SWF 5 reads past the end as the text's terminating zero.
+    if (vm.version() < 6 && i >= static_cast<double>(s.size())) return 0.0;
     if (i < 0 || i >= static_cast<double>(s.size())) return std::nan("");
     return static_cast<double>(s[static_cast<std::size_t>(i)]);
   });
@@ -79,7 +81,7 @@ void installString(Vm& vm, Object* g) {
     if (a.size() == 0) return Value();
     std::u16string s = thisText(vm, a), needle = toUtf16(vm.toString(a[0]));
     std::size_t from = std::u16string::npos;
-    if (a.size() > 1) {
+    if (a.size() > 1 && !a[1].isUndefined()) {  // undefined searches from the end
       double d = intArg(vm, a[1]);
       if (d < 0) return -1.0;
       from = static_cast<std::size_t>(std::min(d, 1e9));
@@ -104,6 +106,7 @@ void installString(Vm& vm, Object* g) {
     return text(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(len)));
   });
   vm.defineMethod(proto, "substring", [](Vm& vm, const CallArgs& a) -> Value {
+    if (a.size() == 0) return Value();
     std::u16string s = thisText(vm, a);
     double size = static_cast<double>(s.size());
     double start = std::clamp(intArg(vm, a[0]), 0.0, size);
@@ -127,12 +130,18 @@ void installString(Vm& vm, Object* g) {
   vm.defineMethod(proto, "split", [](Vm& vm, const CallArgs& a) -> Value {
     std::u16string s = thisText(vm, a);
     std::vector<Value> parts;
-    if (a[0].isUndefined()) {
+    const bool swf5 = vm.version() < 6;
+    if (a[0].isUndefined() && !swf5) {
       parts.push_back(text(s));
       return vm.newArray(std::move(parts));
     }
-    std::u16string sep = toUtf16(vm.toString(a[0]));
+    // SWF 5 splits at commas when no separator is given, and not at all at an empty one.
+    std::u16string sep = a[0].isUndefined() ? u"," : toUtf16(vm.toString(a[0]));
     double limit = a[1].isUndefined() ? 1e9 : toInteger(vm.toNumber(a[1]));
+    if (sep.empty() && swf5) {
+      if (limit >= 1) parts.push_back(text(s));
+      return vm.newArray(std::move(parts));
+    }
     if (sep.empty()) {
       for (char16_t c : s) {
         if (parts.size() >= limit) break;

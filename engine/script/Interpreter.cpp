@@ -924,7 +924,18 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
       case 0x48:    // Less2
       case 0x67: {  // Greater
         Value av = pop(), bv = pop();
-        Value b = toPrimitive(bv), a = toPrimitive(av);
+        Value b = toPrimitive(bv);
+        // SWF 5 answers false as soon as an operand stays an object (display objects aside).
+        auto staysObject = [&](const Value& v) { return version_ < 6 && v.isObject() && !stageOf(v); };
+        if (op == 0x48 && staysObject(b)) {
+          push(false);
+          break;
+        }
+        Value a = toPrimitive(av);
+        if (op == 0x48 && staysObject(a)) {
+          push(false);
+          break;
+        }
         if (op == 0x67) std::swap(a, b);
         // b < a
         if (a.isString() && b.isString()) {

@@ -34,7 +34,24 @@ void Object::defineAccessor(std::string_view name, Object* getter, Object* sette
   p->setter = setter;
 }
 
+Value Object::protoValue() const {
+  if (proto_) return Value(proto_);
+  return protoPrimitive_ ? *protoPrimitive_ : Value();
+}
+
+void Object::setProtoValue(Value value) {
+  protoPresent_ = true;
+  proto_ = value.object();
+  if (proto_) protoPrimitive_.reset();
+  else protoPrimitive_ = std::make_unique<Value>(std::move(value));
+}
+
 bool Object::removeOwn(std::string_view name) {
+  if (isProtoName(name)) {
+    if (!protoPresent_ || (protoFlags_ & prop::kDontDelete)) return false;
+    setProto(nullptr);
+    return true;
+  }
   auto it = index_.find(key(name));
   if (it == index_.end()) return false;
   Entry& e = entries_[it->second];
@@ -142,6 +159,10 @@ Property* Object::find(std::string_view name) {
 }
 
 void Object::setFlags(std::string_view name, std::uint16_t set, std::uint16_t clear) {
+  if (isProtoName(name)) {
+    if (protoPresent_) protoFlags_ = static_cast<std::uint16_t>((protoFlags_ | set) & ~clear);
+    return;
+  }
   if (Property* p = findOwn(name)) p->flags = static_cast<std::uint16_t>((p->flags | set) & ~clear);
 }
 

@@ -112,14 +112,30 @@ enum class ObjectKind : std::uint8_t { Plain, Function, Array, String, Number, B
 
 class Object {
  public:
-  Object(ObjectKind kind, Object* proto, bool caseSensitive) : kind_(kind), proto_(proto), caseSensitive_(caseSensitive) {}
+  Object(ObjectKind kind, Object* proto, bool caseSensitive)
+      : kind_(kind), proto_(proto), caseSensitive_(caseSensitive), protoPresent_(proto != nullptr) {}
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
   ObjectKind kind() const { return kind_; }
   bool isFunction() const { return kind_ == ObjectKind::Function; }
+  // The prototype link: the __proto__ property when it holds an object.
   Object* proto() const { return proto_; }
-  void setProto(Object* proto) { proto_ = proto; }
+  // Links to `proto` (nullptr: the object has no __proto__ property at all).
+  void setProto(Object* proto) {
+    proto_ = proto;
+    protoPresent_ = proto != nullptr;
+    protoPrimitive_.reset();
+  }
+  // __proto__ is an ordinary property to the script: it may hold a primitive (which ends the
+  // chain), be deleted, watched or have its flags changed.
+  bool isProtoName(std::string_view name) const {
+    return name.size() == 9 && namesEqual(name, "__proto__", caseSensitive_);
+  }
+  bool hasProtoProperty() const { return protoPresent_; }
+  Value protoValue() const;
+  void setProtoValue(Value value);
+  std::uint16_t protoFlags() const { return protoFlags_; }
   bool caseSensitive() const { return caseSensitive_; }
 
   // Own properties.
@@ -128,7 +144,7 @@ class Object {
   // Adds or replaces the own property's value (keeping its flags when it exists).
   void setOwn(std::string_view name, Value value, std::uint16_t flagsIfNew = 0);
   void defineAccessor(std::string_view name, Object* getter, Object* setter);
-  bool removeOwn(std::string_view name);  // false when DontDelete or absent
+  bool removeOwn(std::string_view name);  // false when DontDelete or absent (also __proto__)
   // Own property names in creation order (with their flags).
   std::vector<std::pair<std::string, std::uint16_t>> ownNames() const;
   // Visits the own properties in creation order; the visitor must not add or remove any.
@@ -141,7 +157,7 @@ class Object {
   // The own property or the first along the prototype chain, skipping the ones this
   // movie's version hides.
   Property* find(std::string_view name);
-  void setFlags(std::string_view name, std::uint16_t set, std::uint16_t clear);
+  void setFlags(std::string_view name, std::uint16_t set, std::uint16_t clear);  // also __proto__
   bool hiddenByVersion(const Property& p) const { return (p.flags & hiddenFlags_) != 0; }
   void setHiddenFlags(std::uint16_t mask) { hiddenFlags_ = mask; }
 
@@ -199,6 +215,9 @@ class Object {
   ObjectKind kind_;
   Object* proto_;
   bool caseSensitive_;
+  bool protoPresent_;
+  std::uint16_t protoFlags_ = prop::kDontEnum | prop::kDontDelete;
+  std::unique_ptr<Value> protoPrimitive_;  // what __proto__ holds when it is not an object
   std::uint16_t hiddenFlags_ = 0;
   std::int32_t length_ = 0;
   std::size_t removed_ = 0;

@@ -51,6 +51,16 @@ std::string numberToString(double n) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.15g", n);
   std::string s = buf;
+  if (std::fabs(n) > 1.7e308 && std::isinf(std::strtod(buf, nullptr))) {
+    // Rounding up would name a number past the largest one: the last digits are dropped instead.
+    std::snprintf(buf, sizeof buf, "%.16e", n);
+    std::string full = buf;
+    const std::size_t exp = full.find('e');
+    std::string mantissa = full.substr(0, std::min<std::size_t>(exp, full[0] == '-' ? 17 : 16));
+    while (mantissa.back() == '0') mantissa.pop_back();
+    if (mantissa.back() == '.') mantissa.pop_back();
+    s = mantissa + full.substr(exp);
+  }
   auto e = s.find('e');
   if (e == std::string::npos) return s;
   // "1e-05" -> "1e-5"; "1e+21" stays.

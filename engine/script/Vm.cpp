@@ -235,6 +235,19 @@ Value Vm::stageMember(Object* o, std::string_view name, bool& found) {
   return Value();
 }
 
+namespace {
+
+// Longer chains than this are taken for loops (an object linked back to itself).
+constexpr int kMaxPrototypeChain = 256;
+
+bool prototypeChainTooLong(const Object* o) {
+  int n = 0;
+  for (; o && n <= kMaxPrototypeChain; o = o->proto()) ++n;
+  return o != nullptr;
+}
+
+}  // namespace
+
 bool Vm::lookupMember(Object* o, std::string_view name, Value& out) {
   if (o->kind() == ObjectKind::Array && namesEqual(name, "length", caseSensitive())) {
     out = Value(static_cast<double>(o->arrayLength()));
@@ -244,9 +257,9 @@ bool Vm::lookupMember(Object* o, std::string_view name, Value& out) {
     out = Value(static_cast<double>(toUtf16(o->primitive.string()).size()));
     return true;
   }
-  if (name == "__proto__") {
-    out = o->proto() ? Value(o->proto()) : Value();
-    return o->proto() != nullptr;
+  if (o->isProtoName(name)) {
+    out = o->protoValue();
+    return o->hasProtoProperty();
   }
   if (o->kind() == ObjectKind::Stage && o->stage && name.size() > 1 && name[0] == '_' &&
       stagePropertyByName(name) != StageProperty::Count) {
@@ -257,6 +270,11 @@ bool Vm::lookupMember(Object* o, std::string_view name, Value& out) {
   if (Property* p = o->find(name)) {
     out = p->isAccessor() ? callValue(p->getter, Value(o), {}) : p->value;
     return true;
+  }
+  if (prototypeChainTooLong(o)) {
+    // A chain that loops back on itself stops the whole action list.
+    abortWith(RunOutcome::TooDeep, "A prototype chain is too long or loops");
+    return false;
   }
   if (o->kind() == ObjectKind::Stage && o->stage) {
     bool found = false;
@@ -297,11 +315,6 @@ Value Vm::getMember(const Value& base, std::string_view name) {
 void Vm::setMember(const Value& base, std::string_view name, Value value) {
   Object* o = base.object();
   if (!o || name.empty()) return;  // the player makes no property without a name
-  if (name == "__proto__") {
-    if (value.isObject()) o->setProto(value.object());
-    else if (value.isNullish()) o->setProto(nullptr);
-    return;
-  }
   if (o->kind() == ObjectKind::Stage && o->stage) {
     StageProperty sp = stagePropertyByName(name);
     if (sp != StageProperty::Count) {
@@ -320,6 +333,10 @@ void Vm::setMember(const Value& base, std::string_view name, Value value) {
     value = callValue(copy.callback, Value(o), args);
     if (aborted() || hasPendingThrow()) return;
     break;
+  }
+  if (o->isProtoName(name)) {
+    if (!o->hasProtoProperty() || !(o->protoFlags() & prop::kReadOnly)) o->setProtoValue(std::move(value));
+    return;
   }
   if (o->kind() == ObjectKind::Array) {
     if (namesEqual(name, "length", caseSensitive())) {
@@ -477,8 +494,10 @@ Object* Vm::makeSuper(const Value& thisValue, Object* calledThrough) {
   Object* self = thisValue.object();
   Object* home = calledThrough ? calledThrough->proto() : (self ? self->proto() : nullptr);
   if (!home) return nullptr;
-  Object* s = heap_.make(ObjectKind::Super, home->proto());
-  s->home = home;
+  // A display object in the chain ends it for super: its methods and constructor stay out of reach.
+  const bool reachable = home->kind() != ObjectKind::Stage;
+  Object* s = heap_.make(ObjectKind::Super, reachable ? home->proto() : nullptr);
+  s->home = reachable ? home : nullptr;
   s->primitive = thisValue;
   return s;
 }

@@ -221,7 +221,7 @@ TEST(NumberAndMath, Methods) {
   a.push({"Number"}).getVar().push({"MAX_VALUE"}).getMember().trace();
   a.push({1, 1, "Math"}).getVar().push({"min"}).callMethod().trace();  // one argument is NaN
   a.push({0, "Math"}).getVar().push({"min"}).callMethod().trace();
-  EXPECT_EQ(runActions(7, a).lines, (Lines{"ff", "3", "-2", "3", "1024", "1.79769313486232e+308", "NaN", "Infinity"}));
+  EXPECT_EQ(runActions(7, a).lines, (Lines{"ff", "3", "-2", "3", "1024", "1.79769313486231e+308", "NaN", "Infinity"}));
 }
 
 TEST(ObjectMethods, AddPropertyRunsGetterAndSetter) {

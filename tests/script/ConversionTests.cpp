@@ -27,6 +27,10 @@ TEST(NumberToString, WritesFifteenDigitsAndShortExponents) {
       {0.00001, "1e-5"}, {1.25e-7, "1.25e-7"},  {kNaN, "NaN"},
       {kInf, "Infinity"}, {-kInf, "-Infinity"}, {4294967296.0, "4294967296"},
       {-2147483648.0, "-2147483648"},
+      // Rounding that would pass the largest number drops the digits instead.
+      {std::numeric_limits<double>::max(), "1.79769313486231e+308"},
+      {-std::numeric_limits<double>::max(), "-1.79769313486231e+308"},
+      {std::numeric_limits<double>::denorm_min(), "4.94065645841247e-324"},
   };
   for (const auto& c : cases) EXPECT_EQ(numberToString(c.value), c.text) << c.text;
 }
