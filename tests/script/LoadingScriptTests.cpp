@@ -146,6 +146,23 @@ TEST(LoadMovie, ClipForgetsItsVariablesAndKeepsItsName) {
   EXPECT_EQ(s.lines, (Lines{"_level0.clip", "undefined"}));
 }
 
+// The query of the address becomes the loaded root's variables, whichever way it is loaded;
+// the loading movie's root does not get them.
+TEST(LoadMovie, QueryOfTheAddressBecomesTheLoadedRootsVariables) {
+  swf::Movie child = build({doAction(Asm().traceVar("a").traceVar("b").push({"_level0"}).getVar().push({"a"}).getMember().trace()),
+                            kShow});
+  const std::string address = "child.swf?a=1&b=two+words";
+  Asm byLoadMovie = makeClip("clip", 1).raw(callOn("clip", "loadMovie", {address}).bytes());
+  Asm byLoader = makeClip("clip", 1);
+  byLoader.push({"mcl", 0, "MovieClipLoader"}).op(0x40).setVar();
+  byLoader.push({"clip"}).getVar().push({address, 2, "mcl"}).getVar().push({"loadClip"}).callMethod().pop();
+  for (const Asm& frame1 : {byLoadMovie, byLoader}) {
+    Session s(build({doAction(frame1), kShow, kShow}), {{"file:///movies/" + address, bytesOf(child)}});
+    s.tick();
+    EXPECT_EQ(s.lines, (Lines{"1", "two words", "undefined"}));
+  }
+}
+
 // ---- levels ------------------------------------------------------------------------
 
 TEST(LoadMovie, LevelHasItsOwnRootAndGoesWhenUnloaded) {

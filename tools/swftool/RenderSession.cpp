@@ -221,6 +221,7 @@ std::optional<std::string> HeadlessSession::load(const std::string& file) {
     std::fputc('\n', stdout);
   });
   scripts_->setFetcher(engine::localFileFetcher());
+  scripts_->vm().setClock([this] { return scriptTimeMs_; });
   if (sharedObjects_.isValid()) scripts_->loads().setSharedObjectFolder(sharedObjects_.path().toStdString());
   sounds_ = std::make_unique<sound::MovieSound>(mixer_);
   sounds_->setFileReader(sound::localSoundFileReader(std::filesystem::path(file).parent_path().string()));
@@ -272,6 +273,7 @@ void HeadlessSession::run(int frames) {
     deliverInput();
     std::vector<std::int16_t> heard(2 * static_cast<std::size_t>(44100 / engine::effectiveFrameRate(movie_->header().frameRate)));
     mixer_.pull(heard, {});
+    scriptTimeMs_ += 1000.0 / engine::effectiveFrameRate(movie_->header().frameRate);
     player_->tick();
     scripts_->afterFrame();
   }

@@ -73,6 +73,9 @@ class HeadlessSession {
   engine::render::StageRenderer renderer_;
   std::vector<InputEvent> events_;
   std::size_t nextEvent_ = 0;
+  // Scripts' time (timers, getTimer) follows the frames, not the wall clock, so a run
+  // gives the same trace however fast the machine is.
+  double scriptTimeMs_ = 0;
   QTemporaryDir sharedObjects_;  // the movie's shared objects live for the run only
 };
 

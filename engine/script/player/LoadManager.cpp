@@ -1,6 +1,7 @@
 #include "engine/script/player/LoadManager.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/core/Timeline.h"
 #include "engine/script/player/ClipObject.h"
@@ -249,7 +250,21 @@ void LoadManager::applyMovie(Pending& p, std::vector<std::pair<LoadTarget, Movie
     scripts_.clearScriptState(*clip);
     player->loadIntoClip(*clip, movie);
   }
+  setQueryVariables(p.target, p.url);
   initialised.emplace_back(p.target, std::move(p.events));
+}
+
+void LoadManager::setQueryVariables(const LoadTarget& target, const std::string& url) {
+  const std::size_t mark = url.find('?');
+  if (mark == std::string::npos) return;
+  std::string_view query(url);
+  query = query.substr(mark + 1, query.find('#', mark) - mark - 1);
+  StageObject* stage = stageOf(target);
+  Vm& vm = scripts_.vm();
+  Object* self = stage ? vm.scriptObject(stage) : nullptr;
+  if (!self) return;
+  for (auto& [name, value] : decodeLoadedForm(query, useCodepage()))
+    vm.setMember(Value(self), name, Value(std::move(value)));
 }
 
 void LoadManager::applyVariables(Pending& p) {

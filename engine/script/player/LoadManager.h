@@ -98,6 +98,8 @@ class LoadManager {
   bool sameTarget(const LoadTarget& a, const LoadTarget& b) const;
   void applyMovie(Pending& p, std::vector<std::pair<LoadTarget, MovieLoadEvents>>& initialised);
   void applyVariables(Pending& p);
+  // A loaded movie's root starts with the variables in the query of its address.
+  void setQueryVariables(const LoadTarget& target, const std::string& url);
 
   PlayerScripts& scripts_;
   engine::Fetcher fetcher_;
