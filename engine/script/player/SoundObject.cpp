@@ -244,6 +244,8 @@ void installSoundObject(PlayerScripts& scripts) {
     Object* o = a[0].object();
     if (!o) return Value();
     auto read = [&](const char* name, int& field) {
+      // Only the object's own shares count, not ones it inherits.
+      if (!o->findOwn(name)) return;
       Value v = vm.getMember(a[0], name);
       if (v.isUndefined()) return;
       const double n = vm.toNumber(v);
