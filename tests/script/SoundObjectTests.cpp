@@ -192,6 +192,31 @@ TEST(SoundObject, SetTransformReadsOnlyTheObjectsOwnShares) {
   EXPECT_EQ(s.firstFrame(), std::make_pair(static_cast<int>(kLeft), static_cast<int>(kRight)));
 }
 
+TEST(SoundObject, ARenamedClipIsLookedForByThePathItHadWhenTheSoundWasMade) {
+  // s = new Sound(a); a._name = "c"; s.setVolume(50) reaches nothing at "_level0.a";
+  // named "a" again, the clip still has its volume of 100.
+  auto tags = toneTags();
+  tags.push_back(Tag{swf::DefineSprite{2, 1, {Tag{swf::ShowFrame{}}}}});
+  swf::PlaceObject named = place(1, 2);
+  named.name = "a";
+  tags.push_back(Tag{named});
+  auto rename = [](const char* from, const char* to) {
+    return Asm().push({from}).getVar().push({"_name", to}).setMember();
+  };
+  Asm script;
+  script.push({"s"}).push({"a"}).getVar().push({1, "Sound"}).op(0x40).setVar();
+  script.raw(rename("a", "c").bytes());
+  script = call(script, "s", "setVolume", {50});
+  script.pop();
+  script.raw(rename("c", "a").bytes());
+  script = call(script, "s", "getVolume", {});
+  script.trace();
+  tags.push_back(frameScript(script));
+  tags.push_back(Tag{swf::ShowFrame{}});
+  SoundSession s(tags);
+  EXPECT_EQ(s.lines, std::vector<std::string>{"100"});
+}
+
 TEST(SoundObject, DurationPositionAndStopFollowTheVoice) {
   auto tags = toneTags();
   Asm script = soundScript(Asm().push({script::testing::Undef{}}), Asm());
