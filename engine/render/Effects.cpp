@@ -2,96 +2,214 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace plavex::engine::render {
 
 namespace {
 
-void blurLine(QRgb* data, int count, int stride, int radius, std::vector<int>& acc) {
-  if (radius <= 0 || count <= 1) return;
-  std::vector<QRgb> copy(static_cast<std::size_t>(count));
+// One channel of coverage, 0..255 a pixel, row after row.
+struct Plane {
+  int width = 0, height = 0;
+  std::vector<int> values;
+  Plane(int w, int h) : width(w), height(h), values(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0) {}
+  int& at(int x, int y) { return values[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+  int at(int x, int y) const {
+    return values[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+  }
+};
+
+// The image's alpha (or its complement), moved by (dx, dy) whole pixels.
+Plane alphaPlane(const QImage& image, bool inverted, int dx, int dy) {
+  Plane out(image.width(), image.height());
+  for (int y = 0; y < out.height; ++y) {
+    const int sy = y - dy;
+    const auto* s = sy >= 0 && sy < out.height ? reinterpret_cast<const QRgb*>(image.constScanLine(sy)) : nullptr;
+    for (int x = 0; x < out.width; ++x) {
+      const int sx = x - dx;
+      const int a = s && sx >= 0 && sx < out.width ? qAlpha(s[sx]) : 0;
+      out.at(x, y) = inverted ? 255 - a : a;
+    }
+  }
+  return out;
+}
+
+// A box average over `window` values of every line of `count` values `stride` apart.
+void boxLine(int* data, int count, int stride, int window, std::vector<int>& copy) {
+  if (window <= 1 || count <= 1) return;
+  copy.resize(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) copy[static_cast<std::size_t>(i)] = data[i * stride];
-  const int window = 2 * radius + 1;
-  int sa = 0, sr = 0, sg = 0, sb = 0;
-  auto px = [&](int i) -> QRgb { return (i < 0 || i >= count) ? 0u : copy[static_cast<std::size_t>(i)]; };
-  for (int i = -radius; i <= radius; ++i) {
-    QRgb p = px(i);
-    sa += qAlpha(p), sr += qRed(p), sg += qGreen(p), sb += qBlue(p);
-  }
+  // The box reaches `before` values back and window - 1 - before ahead.
+  const int before = window / 2, after = window - 1 - before;
+  auto value = [&](int i) { return i < 0 || i >= count ? 0 : copy[static_cast<std::size_t>(i)]; };
+  int sum = 0;
+  for (int i = -before; i <= after; ++i) sum += value(i);
   for (int i = 0; i < count; ++i) {
-    data[i * stride] = qRgba(sr / window, sg / window, sb / window, sa / window);
-    QRgb out = px(i - radius), in = px(i + radius + 1);
-    sa += qAlpha(in) - qAlpha(out), sr += qRed(in) - qRed(out), sg += qGreen(in) - qGreen(out),
-        sb += qBlue(in) - qBlue(out);
+    data[i * stride] = (sum + window / 2) / window;
+    sum += value(i + after + 1) - value(i - before);
   }
-  (void)acc;
 }
 
-QImage alphaTinted(const QImage& source, QColor colour, double strength, bool invertAlpha) {
-  QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < source.height(); ++y) {
-    const auto* s = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-    auto* d = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < source.width(); ++x) {
-      int a = qAlpha(s[x]);
-      if (invertAlpha) a = 255 - a;
-      int na = std::clamp(static_cast<int>(a * strength * colour.alphaF()), 0, 255);
-      d[x] = qRgba(colour.red() * na / 255, colour.green() * na / 255, colour.blue() * na / 255, na);
+// The box width of a blur of `size` pixels.
+int boxWindow(double size) { return std::max(1, static_cast<int>(std::lround(size))); }
+
+void blurPlane(Plane& plane, double sizeX, double sizeY, int passes) {
+  const int wx = boxWindow(sizeX), wy = boxWindow(sizeY);
+  std::vector<int> copy;
+  for (int pass = 0; pass < passes; ++pass) {
+    if (wx > 1)
+      for (int y = 0; y < plane.height; ++y) boxLine(&plane.at(0, y), plane.width, 1, wx, copy);
+    if (wy > 1)
+      for (int x = 0; x < plane.width; ++x) boxLine(&plane.values[static_cast<std::size_t>(x)], plane.height, plane.width, wy, copy);
+  }
+}
+
+QRgb premultiplied(const swf::Rgba& c, int coverage) {
+  const int a = c.a * coverage / 255;
+  return qRgba(c.r * a / 255, c.g * a / 255, c.b * a / 255, a);
+}
+
+// The colours of a gradient filter at 256 positions, premultiplied.
+std::array<QRgb, 256> gradientPalette(const std::vector<swf::Rgba>& colors, const std::vector<std::uint8_t>& ratios) {
+  std::array<QRgb, 256> out{};
+  const std::size_t n = std::min(colors.size(), ratios.size());
+  if (n == 0) return out;
+  for (int i = 0; i < 256; ++i) {
+    std::size_t next = 0;
+    while (next < n && ratios[next] < i) ++next;
+    if (next == 0) {
+      out[static_cast<std::size_t>(i)] = premultiplied(colors[0], 255);
+    } else if (next == n) {
+      out[static_cast<std::size_t>(i)] = premultiplied(colors[n - 1], 255);
+    } else {
+      const swf::Rgba &a = colors[next - 1], &b = colors[next];
+      const int span = std::max(1, ratios[next] - ratios[next - 1]), t = i - ratios[next - 1];
+      auto mix = [&](int from, int to) { return from + (to - from) * t / span; };
+      const swf::Rgba c{static_cast<std::uint8_t>(mix(a.r, b.r)), static_cast<std::uint8_t>(mix(a.g, b.g)),
+                        static_cast<std::uint8_t>(mix(a.b, b.b)), static_cast<std::uint8_t>(mix(a.a, b.a))};
+      out[static_cast<std::size_t>(i)] = premultiplied(c, 255);
     }
   }
   return out;
 }
 
-QImage shifted(const QImage& image, double dx, double dy) {
-  QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
-  out.fill(Qt::transparent);
-  QPainter p(&out);
-  p.drawImage(QPointF(dx, dy), image);
+QRgb scaled(QRgb p, int by) {
+  return qRgba(qRed(p) * by / 255, qGreen(p) * by / 255, qBlue(p) * by / 255, qAlpha(p) * by / 255);
+}
+
+QRgb over(QRgb top, QRgb below) {
+  const int k = 255 - qAlpha(top);
+  return qRgba(qRed(top) + qRed(below) * k / 255, qGreen(top) + qGreen(below) * k / 255,
+               qBlue(top) + qBlue(below) * k / 255, qAlpha(top) + qAlpha(below) * k / 255);
+}
+
+// Where an effect goes relative to the object's own shape, and whether the object stays.
+enum class Side { Outer, Inner, Both };
+struct Placing {
+  Side side = Side::Outer;
+  bool knockout = false;  // only the effect remains, cut to its side
+  bool hideObject = false;  // the effect alone
+  bool cutOuter = false;    // an outer effect stays off the shape even under it
+};
+
+// Puts `effect(x, y)` (a premultiplied colour) with the object in `image`.
+template <typename Effect>
+void composite(QImage& image, const Placing& placing, Effect effect) {
+  for (int y = 0; y < image.height(); ++y) {
+    auto* d = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb source = d[x];
+      const int a = qAlpha(source);
+      QRgb e = effect(x, y);
+      if (placing.side == Side::Inner) e = scaled(e, a);
+      else if (placing.side == Side::Outer && (placing.knockout || placing.cutOuter)) e = scaled(e, 255 - a);
+      if (placing.knockout || placing.hideObject) d[x] = e;
+      else if (placing.side == Side::Outer) d[x] = over(source, e);
+      else d[x] = over(e, source);
+    }
+  }
+}
+
+int strengthened(int value, double strength) {
+  return std::clamp(static_cast<int>(value * strength), 0, 255);
+}
+
+// Drop shadow, glow and gradient glow: the blurred (moved) shape, coloured.
+void shadowLike(QImage& image, const swf::Filter& f, double scale, const std::array<QRgb, 256>& palette) {
+  const double angle = f.angle / 65536.0, distance = f.distance / 65536.0 * scale;
+  Plane plane = alphaPlane(image, f.innerShadow, static_cast<int>(std::lround(std::cos(angle) * distance)),
+                           static_cast<int>(std::lround(std::sin(angle) * distance)));
+  blurPlane(plane, f.blurX / 65536.0 * scale, f.blurY / 65536.0 * scale, std::max(1, int(f.passes)));
+  const double strength = f.strength / 256.0;
+  Placing placing{f.innerShadow ? Side::Inner : Side::Outer, f.knockout, !f.compositeSource};
+  composite(image, placing, [&](int x, int y) {
+    return palette[static_cast<std::size_t>(strengthened(plane.at(x, y), strength))];
+  });
+}
+
+// Bevels: light falls from the side opposite `angle`, lighting the shape on one side and
+// shading it on the other. `colourOf` turns a difference of shade and light (-255 all
+// light .. 255 all shade) into a premultiplied colour.
+template <typename ColourOf>
+void bevelLike(QImage& image, const swf::Filter& f, double scale, ColourOf colourOf) {
+  const double angle = f.angle / 65536.0, distance = f.distance / 65536.0 * scale;
+  const int dx = static_cast<int>(std::lround(std::cos(angle) * distance)),
+            dy = static_cast<int>(std::lround(std::sin(angle) * distance));
+  Plane shade = alphaPlane(image, false, dx, dy), light = alphaPlane(image, false, -dx, -dy);
+  const double bx = f.blurX / 65536.0 * scale, by = f.blurY / 65536.0 * scale;
+  const int passes = std::max(1, int(f.passes));
+  blurPlane(shade, bx, by, passes);
+  blurPlane(light, bx, by, passes);
+  const double strength = f.strength / 256.0;
+  const Side side = f.onTop ? Side::Both : f.innerShadow ? Side::Inner : Side::Outer;
+  Placing placing{side, f.knockout, !f.compositeSource, true};
+  composite(image, placing, [&](int x, int y) {
+    return colourOf(std::clamp(static_cast<int>((shade.at(x, y) - light.at(x, y)) * strength), -255, 255));
+  });
+}
+
+std::array<QRgb, 256> singleColourPalette(const swf::Rgba& colour) {
+  std::array<QRgb, 256> out{};
+  for (int i = 0; i < 256; ++i) out[static_cast<std::size_t>(i)] = premultiplied(colour, i);
   return out;
 }
 
-// Keeps `image` only where `mask` has alpha (destination-in) or where it has none (destination-out).
-void maskWith(QImage& image, const QImage& mask, bool keepInside) {
-  QPainter p(&image);
-  p.setCompositionMode(keepInside ? QPainter::CompositionMode_DestinationIn : QPainter::CompositionMode_DestinationOut);
-  p.drawImage(0, 0, mask);
-}
-
-void shadowLike(QImage& image, QColor colour, double blurX, double blurY, int passes, double strength, double angle,
-                double distance, bool inner, bool knockout, bool hideObject) {
-  QImage source = image;
-  QImage shadow = alphaTinted(source, colour, 1.0, inner);
-  shadow = shifted(shadow, std::cos(angle) * distance, std::sin(angle) * distance);
-  blurImage(shadow, blurX, blurY, passes);
-  if (strength != 1.0) {
-    for (int y = 0; y < shadow.height(); ++y) {
-      auto* d = reinterpret_cast<QRgb*>(shadow.scanLine(y));
-      for (int x = 0; x < shadow.width(); ++x) {
-        QRgb p = d[x];
-        int a = std::min(255, static_cast<int>(qAlpha(p) * strength));
-        d[x] = a ? qRgba(colour.red() * a / 255, colour.green() * a / 255, colour.blue() * a / 255, a) : 0;
-      }
+void convolve(QImage& image, const swf::Filter& f) {
+  const int mx = f.matrixX, my = f.matrixY;
+  if (mx == 0 || my == 0 || f.matrix.size() < static_cast<std::size_t>(mx) * static_cast<std::size_t>(my)) return;
+  const QImage source = image;
+  const int w = image.width(), h = image.height();
+  const float divisor = f.divisor == 0 ? 1.0f : f.divisor;
+  const QRgb outside = qRgba(f.defaultColor.r, f.defaultColor.g, f.defaultColor.b, f.defaultColor.a);
+  auto straight = [&](int x, int y) -> QRgb {
+    if (x < 0 || y < 0 || x >= w || y >= h) {
+      if (!f.clamp) return outside;
+      x = std::clamp(x, 0, w - 1), y = std::clamp(y, 0, h - 1);
+    }
+    const QRgb p = reinterpret_cast<const QRgb*>(source.constScanLine(y))[x];
+    const int a = qAlpha(p);
+    if (a == 0) return 0;
+    return qRgba(qRed(p) * 255 / a, qGreen(p) * 255 / a, qBlue(p) * 255 / a, a);
+  };
+  const int cx = mx / 2, cy = my / 2;
+  for (int y = 0; y < h; ++y) {
+    auto* d = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      float r = 0, g = 0, b = 0, a = 0;
+      for (int j = 0; j < my; ++j)
+        for (int i = 0; i < mx; ++i) {
+          const float k = f.matrix[static_cast<std::size_t>(j * mx + i)];
+          if (k == 0) continue;
+          const QRgb p = straight(x + i - cx, y + j - cy);
+          r += k * qRed(p), g += k * qGreen(p), b += k * qBlue(p), a += k * qAlpha(p);
+        }
+      auto channel = [&](float v) { return std::clamp(static_cast<int>(v / divisor + f.bias), 0, 255); };
+      const int na = f.preserveAlpha ? qAlpha(d[x]) : channel(a);
+      const int nr = channel(r), ng = channel(g), nb = channel(b);
+      d[x] = qRgba(nr * na / 255, ng * na / 255, nb * na / 255, na);
     }
   }
-  QImage result(image.size(), QImage::Format_ARGB32_Premultiplied);
-  result.fill(Qt::transparent);
-  QPainter p(&result);
-  if (inner) {
-    maskWith(shadow, source, true);
-    if (!knockout && !hideObject) p.drawImage(0, 0, source);
-    p.drawImage(0, 0, shadow);
-  } else {
-    p.drawImage(0, 0, shadow);
-    if (knockout) {
-      p.end();
-      maskWith(result, source, false);
-    } else if (!hideObject) {
-      p.drawImage(0, 0, source);
-    }
-  }
-  if (p.isActive()) p.end();
-  image = result;
 }
 
 void colourMatrix(QImage& image, const std::vector<float>& m) {
@@ -112,27 +230,30 @@ void colourMatrix(QImage& image, const std::vector<float>& m) {
   }
 }
 
-QColor toColour(const swf::Rgba& c) { return QColor(c.r, c.g, c.b, c.a); }
-
 }  // namespace
 
-void blurImage(QImage& image, double radiusX, double radiusY, int passes) {
+void blurImage(QImage& image, double sizeX, double sizeY, int passes) {
   if (image.isNull()) return;
   if (image.format() != QImage::Format_ARGB32_Premultiplied)
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  // A SWF blur of size b spreads over b pixels: box radius (b - 1) / 2.
-  int rx = std::max(0, static_cast<int>((radiusX - 1) / 2 + 0.5));
-  int ry = std::max(0, static_cast<int>((radiusY - 1) / 2 + 0.5));
-  passes = std::clamp(passes, 1, 15);
-  std::vector<int> acc;
-  auto* bits = reinterpret_cast<QRgb*>(image.bits());
   const int w = image.width(), h = image.height();
-  const int stride = static_cast<int>(image.bytesPerLine() / 4);
-  for (int pass = 0; pass < passes; ++pass) {
-    if (rx > 0)
-      for (int y = 0; y < h; ++y) blurLine(bits + static_cast<std::ptrdiff_t>(y) * stride, w, 1, rx, acc);
-    if (ry > 0)
-      for (int x = 0; x < w; ++x) blurLine(bits + x, h, stride, ry, acc);
+  passes = std::clamp(passes, 1, 15);
+  // Each channel on its own plane, blurred like an alpha.
+  std::array<Plane, 4> planes{Plane(w, h), Plane(w, h), Plane(w, h), Plane(w, h)};
+  for (int y = 0; y < h; ++y) {
+    const auto* s = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      planes[0].at(x, y) = qAlpha(s[x]), planes[1].at(x, y) = qRed(s[x]);
+      planes[2].at(x, y) = qGreen(s[x]), planes[3].at(x, y) = qBlue(s[x]);
+    }
+  }
+  for (auto& plane : planes) blurPlane(plane, sizeX, sizeY, passes);
+  for (int y = 0; y < h; ++y) {
+    auto* d = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const int a = planes[0].at(x, y);
+      d[x] = qRgba(std::min(a, planes[1].at(x, y)), std::min(a, planes[2].at(x, y)), std::min(a, planes[3].at(x, y)), a);
+    }
   }
 }
 
@@ -146,34 +267,39 @@ int filterMargin(const std::vector<swf::Filter>& filters, double scale) {
 }
 
 void applyFilters(QImage& image, const std::vector<swf::Filter>& filters, double scale) {
+  if (image.isNull()) return;
+  if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   for (const auto& f : filters) {
-    const double bx = f.blurX / 65536.0 * scale, by = f.blurY / 65536.0 * scale;
-    const double angle = f.angle / 65536.0, distance = f.distance / 65536.0 * scale;
-    const double strength = f.strength / 256.0;
-    const int passes = std::max(1, int(f.passes));
     switch (f.type) {
-      case swf::filter::kBlur: blurImage(image, bx, by, passes); break;
+      case swf::filter::kBlur:
+        blurImage(image, f.blurX / 65536.0 * scale, f.blurY / 65536.0 * scale, std::max(1, int(f.passes)));
+        break;
       case swf::filter::kDropShadow:
-        shadowLike(image, f.colors.empty() ? QColor(0, 0, 0) : toColour(f.colors[0]), bx, by, passes, strength, angle,
-                   distance, f.innerShadow, f.knockout, !f.compositeSource);
+        shadowLike(image, f, scale, singleColourPalette(f.colors.empty() ? swf::Rgba{0, 0, 0, 255} : f.colors[0]));
         break;
-      case swf::filter::kGlow:
-        shadowLike(image, f.colors.empty() ? QColor(255, 0, 0) : toColour(f.colors[0]), bx, by, passes, strength, 0, 0,
-                   f.innerShadow, f.knockout, !f.compositeSource);
+      case swf::filter::kGlow: {
+        swf::Filter glow = f;
+        glow.angle = glow.distance = 0;  // a glow does not move
+        shadowLike(image, glow, scale, singleColourPalette(f.colors.empty() ? swf::Rgba{255, 0, 0, 255} : f.colors[0]));
         break;
+      }
+      case swf::filter::kGradientGlow: shadowLike(image, f, scale, gradientPalette(f.colors, f.ratios)); break;
       case swf::filter::kBevel:
-        if (f.colors.size() >= 2) {
-          // Highlight towards the light, shadow away from it.
-          QImage source = image;
-          shadowLike(image, toColour(f.colors[0]), bx, by, passes, strength, angle, distance, false, f.knockout, false);
-          QImage highlight = source;
-          shadowLike(highlight, toColour(f.colors[1]), bx, by, passes, strength, angle + M_PI, distance, false, true, false);
-          QPainter p(&image);
-          p.drawImage(0, 0, highlight);
-        }
+        if (f.colors.size() >= 2)
+          bevelLike(image, f, scale, [shadow = f.colors[0], highlight = f.colors[1]](int difference) {
+            return difference > 0 ? premultiplied(shadow, difference) : premultiplied(highlight, -difference);
+          });
         break;
+      case swf::filter::kGradientBevel:
+        // Highlight at ratio 0, nothing at 128, shadow at 255.
+        bevelLike(image, f, scale, [palette = gradientPalette(f.colors, f.ratios)](int difference) {
+          return palette[static_cast<std::size_t>(std::clamp(128 + difference * 128 / 255, 0, 255))];
+        });
+        break;
+      case swf::filter::kConvolution: convolve(image, f); break;
       case swf::filter::kColorMatrix: colourMatrix(image, f.matrix); break;
-      default: break;  // convolution and gradient filters are not drawn yet
+      default: break;
     }
   }
 }

@@ -8,8 +8,8 @@
 
 namespace plavex::engine::render {
 
-// Box blur, `passes` times, radii in pixels (a pass of radius r averages 2r+1 pixels).
-void blurImage(QImage& image, double radiusX, double radiusY, int passes);
+// Box blur, `passes` times; a pass averages a box of `sizeX` by `sizeY` pixels.
+void blurImage(QImage& image, double sizeX, double sizeY, int passes);
 
 // Applies the filters in order; `scale` converts the filters' pixel sizes to the image's.
 // The image must have room around the content for the effects to spread into.

@@ -157,6 +157,66 @@ TEST(SoundObject, AClipsVolumeScalesOnlyThatClipsSoundsAndTheMoviesScalesAll) {
   EXPECT_EQ(s.firstFrame(), std::make_pair(kLeft / 4, kRight / 4));
 }
 
+TEST(SoundObject, AClipsVolumeScalesTheSoundsItsOwnTimelineStarts) {
+  // Clip "a" starts the tone from its second frame; the root set its volume to 50 before.
+  auto tags = toneTags();
+  swf::StartSound start;
+  start.soundId = 5;
+  tags.push_back(Tag{swf::DefineSprite{2, 2, {Tag{swf::ShowFrame{}}, Tag{start}, Tag{swf::ShowFrame{}}}}});
+  swf::PlaceObject named = place(1, 2);
+  named.name = "a";
+  tags.push_back(Tag{named});
+  Asm script;
+  script.push({"s"}).push({"a"}).getVar().push({1, "Sound"}).op(0x40).setVar();
+  script = call(script, "s", "setVolume", {50});
+  script.pop();
+  tags.push_back(frameScript(script));
+  tags.push_back(Tag{swf::ShowFrame{}});
+  SoundSession s(tags);
+  EXPECT_EQ(s.firstFrame(), std::make_pair(0, 0));
+  s.player->tick();
+  EXPECT_EQ(s.firstFrame(), std::make_pair(kLeft / 2, kRight / 2));
+}
+
+TEST(SoundObject, SetTransformReadsOnlyTheObjectsOwnShares) {
+  // o = {}; o.__proto__ = {ll: 0, lr: 100, rl: 100, rr: 0}; s.setTransform(o): no change.
+  Asm settings;
+  settings.push({0}).op(0x43).storeRegister(0).pop();
+  settings.push({script::testing::Reg{0}, "__proto__", "rr", 0, "rl", 100, "lr", 100, "ll", 0, 4}).op(0x43).setMember();
+  settings = call(settings, "s", "setTransform", {script::testing::Reg{0}});
+  settings.pop();
+  auto tags = toneTags();
+  tags.push_back(frameScript(soundScript(Asm().push({script::testing::Undef{}}), settings)));
+  tags.push_back(Tag{swf::ShowFrame{}});
+  SoundSession s(tags);
+  EXPECT_EQ(s.firstFrame(), std::make_pair(static_cast<int>(kLeft), static_cast<int>(kRight)));
+}
+
+TEST(SoundObject, ARenamedClipIsLookedForByThePathItHadWhenTheSoundWasMade) {
+  // s = new Sound(a); a._name = "c"; s.setVolume(50) reaches nothing at "_level0.a";
+  // named "a" again, the clip still has its volume of 100.
+  auto tags = toneTags();
+  tags.push_back(Tag{swf::DefineSprite{2, 1, {Tag{swf::ShowFrame{}}}}});
+  swf::PlaceObject named = place(1, 2);
+  named.name = "a";
+  tags.push_back(Tag{named});
+  auto rename = [](const char* from, const char* to) {
+    return Asm().push({from}).getVar().push({"_name", to}).setMember();
+  };
+  Asm script;
+  script.push({"s"}).push({"a"}).getVar().push({1, "Sound"}).op(0x40).setVar();
+  script.raw(rename("a", "c").bytes());
+  script = call(script, "s", "setVolume", {50});
+  script.pop();
+  script.raw(rename("c", "a").bytes());
+  script = call(script, "s", "getVolume", {});
+  script.trace();
+  tags.push_back(frameScript(script));
+  tags.push_back(Tag{swf::ShowFrame{}});
+  SoundSession s(tags);
+  EXPECT_EQ(s.lines, std::vector<std::string>{"100"});
+}
+
 TEST(SoundObject, DurationPositionAndStopFollowTheVoice) {
   auto tags = toneTags();
   Asm script = soundScript(Asm().push({script::testing::Undef{}}), Asm());

@@ -54,8 +54,11 @@ class SoundService {
     const Value& target = self->internalSlots[kTarget];
     if (target.isUndefined()) return 0;
     ClipObject* clip = clipFor(target);
-    // A clip that has gone stands for the one now at its place (a clip made again).
-    if ((!clip || !clip->alive()) && self->internalSlots[kPath].isString()) clip = clipFor(self->internalSlots[kPath]);
+    // The Sound follows the path its clip had: a clip that has gone stands for the one now
+    // at its place (a clip made again), and a renamed clip is looked for by its old path.
+    const Value& path = self->internalSlots[kPath];
+    if (path.isString() && (!clip || !clip->alive() || scripts_.vm().targetPath(clip) != path.string()))
+      clip = clipFor(path);
     if (!clip || !clip->alive()) return std::nullopt;
     if (clip->isRoot()) return 0;
     const auto key = reinterpret_cast<sound::Mixer::GroupId>(clip->handle().get());
@@ -244,6 +247,8 @@ void installSoundObject(PlayerScripts& scripts) {
     Object* o = a[0].object();
     if (!o) return Value();
     auto read = [&](const char* name, int& field) {
+      // Only the object's own shares count, not ones it inherits.
+      if (!o->findOwn(name)) return;
       Value v = vm.getMember(a[0], name);
       if (v.isUndefined()) return;
       const double n = vm.toNumber(v);

@@ -1,0 +1,199 @@
+// Filters as pixel operations: blur spread per pass, strength, convolution, and the
+// gradient glow and gradient bevel, each on a small image with a known shape.
+
+#include <gtest/gtest.h>
+
+#include "engine/render/Effects.h"
+
+namespace plavex::engine::render {
+namespace {
+
+constexpr std::int32_t kOne = 65536;  // 1.0 in 16.16
+
+// A transparent `size` square with an opaque white square from `from` to `to` (exclusive).
+QImage squareImage(int size, int from, int to) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  for (int y = from; y < to; ++y)
+    for (int x = from; x < to; ++x) image.setPixel(x, y, qRgba(255, 255, 255, 255));
+  return image;
+}
+
+QRgb at(const QImage& image, int x, int y) { return image.pixel(x, y); }
+
+// The columns of row `y` with any alpha.
+int coveredWidth(const QImage& image, int y) {
+  int count = 0;
+  for (int x = 0; x < image.width(); ++x) count += qAlpha(image.pixel(x, y)) > 0;
+  return count;
+}
+
+swf::Filter blur(double size, int passes) {
+  swf::Filter f;
+  f.type = swf::filter::kBlur;
+  f.blurX = f.blurY = static_cast<std::int32_t>(size * kOne);
+  f.passes = static_cast<std::uint8_t>(passes);
+  return f;
+}
+
+TEST(Filters, EachBlurPassSpreadsABoxOfTheBlurSize) {
+  struct Case {
+    double size;
+    int passes, width;
+  } cases[] = {{5, 1, 5}, {5, 2, 9}, {5, 3, 13}, {3, 1, 3}, {1, 1, 1}};
+  for (const auto& c : cases) {
+    QImage image(32, 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setPixel(16, 0, qRgba(255, 255, 255, 255));
+    applyFilters(image, {blur(c.size, c.passes)}, 1.0);
+    EXPECT_EQ(coveredWidth(image, 0), c.width) << c.size << " x" << c.passes;
+  }
+}
+
+swf::Filter glow(swf::Rgba colour, double size, double strength) {
+  swf::Filter f;
+  f.type = swf::filter::kGlow;
+  f.colors = {colour};
+  f.blurX = f.blurY = static_cast<std::int32_t>(size * kOne);
+  f.strength = static_cast<std::int16_t>(strength * 256);
+  f.passes = 1;
+  f.compositeSource = true;
+  return f;
+}
+
+TEST(Filters, GlowStrengthMultipliesItsAlphaUpToOpaque) {
+  const QImage source = squareImage(20, 5, 15);
+  QImage weak = source, strong = source;
+  applyFilters(weak, {glow({255, 0, 0, 255}, 4, 1)}, 1.0);
+  applyFilters(strong, {glow({255, 0, 0, 255}, 4, 3)}, 1.0);
+  const int a = qAlpha(at(weak, 4, 10));
+  ASSERT_GT(a, 0);
+  EXPECT_EQ(qAlpha(at(strong, 4, 10)), std::min(255, 3 * a));
+  EXPECT_EQ(at(strong, 10, 10), qRgba(255, 255, 255, 255)) << "the object stays on top";
+  EXPECT_EQ(qRed(at(strong, 4, 10)), qAlpha(at(strong, 4, 10))) << "red, premultiplied";
+}
+
+swf::Filter convolution(int columns, int rows, std::vector<float> matrix) {
+  swf::Filter f;
+  f.type = swf::filter::kConvolution;
+  f.matrixX = static_cast<std::uint8_t>(columns);
+  f.matrixY = static_cast<std::uint8_t>(rows);
+  f.matrix = std::move(matrix);
+  f.divisor = 1;
+  f.clamp = true;
+  return f;
+}
+
+TEST(Filters, ConvolutionWeighsTheNeighbourhoodAroundEachPixel) {
+  QImage image(9, 9, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  image.setPixel(4, 4, qRgba(200, 100, 50, 255));
+  // Each pixel takes its right-hand neighbour: the dot moves one to the left.
+  QImage moved = image;
+  applyFilters(moved, {convolution(3, 3, {0, 0, 0, 0, 0, 1, 0, 0, 0})}, 1.0);
+  EXPECT_EQ(at(moved, 3, 4), qRgba(200, 100, 50, 255));
+  EXPECT_EQ(qAlpha(at(moved, 4, 4)), 0);
+
+  // A divisor of two and a bias: half the colour plus 10 on every channel.
+  swf::Filter halved = convolution(1, 1, {1});
+  halved.divisor = 2;
+  halved.bias = 10;
+  halved.preserveAlpha = true;
+  QImage dim = image;
+  applyFilters(dim, {halved}, 1.0);
+  EXPECT_EQ(at(dim, 4, 4), qRgba(110, 60, 35, 255));
+  EXPECT_EQ(qAlpha(at(dim, 0, 0)), 0) << "alpha kept: the empty stays empty";
+}
+
+TEST(Filters, ConvolutionBeyondTheEdgeTakesTheEdgeOrTheDefaultColour) {
+  QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+  image.fill(qRgba(0, 0, 255, 255));
+  swf::Filter left = convolution(3, 1, {1, 0, 0});  // each pixel takes its left-hand neighbour
+  QImage clamped = image;
+  applyFilters(clamped, {left}, 1.0);
+  EXPECT_EQ(at(clamped, 0, 0), qRgba(0, 0, 255, 255));
+  left.clamp = false;
+  left.defaultColor = {0, 255, 0, 255};
+  QImage filled = image;
+  applyFilters(filled, {left}, 1.0);
+  EXPECT_EQ(at(filled, 0, 0), qRgba(0, 255, 0, 255));
+  EXPECT_EQ(at(filled, 1, 0), qRgba(0, 0, 255, 255));
+}
+
+swf::Filter gradientFilter(std::uint8_t type, std::vector<swf::Rgba> colours, std::vector<std::uint8_t> ratios) {
+  swf::Filter f;
+  f.type = type;
+  f.colors = std::move(colours);
+  f.ratios = std::move(ratios);
+  f.blurX = f.blurY = 3 * kOne;
+  f.strength = 256;
+  f.passes = 1;
+  f.compositeSource = true;
+  return f;
+}
+
+TEST(Filters, GradientGlowColoursTheGlowByItsStrength) {
+  // Transparent where the glow is faint, green where it is strong.
+  swf::Filter f = gradientFilter(swf::filter::kGradientGlow, {{0, 255, 0, 0}, {0, 255, 0, 255}}, {0, 255});
+  f.knockout = true;
+  QImage image = squareImage(24, 8, 16);
+  applyFilters(image, {f}, 1.0);
+  EXPECT_EQ(qAlpha(at(image, 12, 12)), 0) << "knocked out";
+  EXPECT_EQ(qAlpha(at(image, 2, 12)), 0) << "beyond the blur";
+  const QRgb edge = at(image, 7, 12);
+  EXPECT_GT(qAlpha(edge), 0);
+  EXPECT_EQ(qGreen(edge), qAlpha(edge));
+  EXPECT_EQ(qRed(edge), 0);
+}
+
+TEST(Filters, InnerGradientGlowStaysInsideTheShape) {
+  swf::Filter f = gradientFilter(swf::filter::kGradientGlow, {{0, 0, 255, 0}, {0, 0, 255, 255}}, {0, 255});
+  f.innerShadow = true;
+  QImage image = squareImage(24, 8, 16);
+  applyFilters(image, {f}, 1.0);
+  EXPECT_EQ(qAlpha(at(image, 6, 12)), 0) << "nothing outside";
+  const QRgb edge = at(image, 8, 12);
+  EXPECT_EQ(qAlpha(edge), 255);
+  EXPECT_GT(qBlue(edge), qRed(edge)) << "blue glow over the white edge";
+  EXPECT_EQ(at(image, 12, 12), qRgba(255, 255, 255, 255)) << "the middle, far from the edge, stays white";
+}
+
+TEST(Filters, GradientBevelLightsOneSideAndShadesTheOther) {
+  // Highlight (ratio 0) red, nothing in the middle, shadow (ratio 255) blue; the
+  // shadow falls to the right (angle 0).
+  swf::Filter f = gradientFilter(swf::filter::kGradientBevel, {{255, 0, 0, 255}, {0, 0, 0, 0}, {0, 0, 255, 255}},
+                                 {0, 128, 255});
+  f.distance = 2 * kOne;
+  f.innerShadow = true;
+  f.knockout = true;
+  QImage image = squareImage(24, 6, 18);
+  applyFilters(image, {f}, 1.0);
+  const QRgb left = at(image, 6, 12), right = at(image, 17, 12);
+  EXPECT_GT(qRed(left), 0);
+  EXPECT_EQ(qBlue(left), 0);
+  EXPECT_GT(qBlue(right), 0);
+  EXPECT_EQ(qRed(right), 0);
+  EXPECT_EQ(qAlpha(at(image, 12, 12)), 0) << "no light or shade away from the edges";
+  EXPECT_EQ(qAlpha(at(image, 3, 12)), 0) << "an inner bevel stays inside";
+}
+
+TEST(Filters, OuterBevelKeepsOffTheShape) {
+  swf::Filter f;
+  f.type = swf::filter::kBevel;
+  f.colors = {{0, 0, 0, 255}, {255, 255, 0, 255}};  // shadow, highlight
+  f.blurX = f.blurY = 2 * kOne;
+  f.distance = 3 * kOne;
+  f.strength = 256;
+  f.passes = 1;
+  f.compositeSource = true;
+  QImage image = squareImage(24, 6, 18);
+  applyFilters(image, {f}, 1.0);
+  EXPECT_EQ(at(image, 12, 12), qRgba(255, 255, 255, 255));
+  const QRgb beyondRight = at(image, 19, 12), beyondLeft = at(image, 4, 12);
+  EXPECT_GT(qAlpha(beyondRight), 0);
+  EXPECT_EQ(qRed(beyondRight), 0) << "the shadow is black";
+  EXPECT_GT(qRed(beyondLeft), 0) << "the highlight is yellow";
+}
+
+}  // namespace
+}  // namespace plavex::engine::render
