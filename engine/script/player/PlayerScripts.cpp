@@ -429,7 +429,9 @@ void PlayerScripts::frameDone() {
 // Loads are answered between ticks; a loaded movie takes its place before the frame's
 // sprites move, so the frame's scripts already see it.
 void PlayerScripts::beginTick() {
-  if (player_) loads_->deliver();
+  if (!player_) return;
+  vm_->clearStack();
+  loads_->deliver();
 }
 
 void PlayerScripts::afterFrame() {
