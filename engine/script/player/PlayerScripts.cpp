@@ -150,7 +150,9 @@ void PlayerScripts::clearScriptState(engine::DisplayObject& clip) {
   StageObject* stage = objectFor(clip);
   Object* self = stage ? vm_->scriptObject(stage) : nullptr;
   if (!self) return;
-  for (const auto& [name, flags] : self->ownNames()) self->removeOwn(name);
+  // _lockroot belongs to the clip, not to the movie it holds: it outlives the load.
+  for (const auto& [name, flags] : self->ownNames())
+    if (!namesEqual(name, "_lockroot", vm_->caseSensitive())) self->removeOwn(name);
   if (Object* proto = vm_->protoOf("MovieClip")) self->setProto(proto);
 }
 
