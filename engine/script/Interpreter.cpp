@@ -38,6 +38,13 @@ std::mt19937& randomEngine() {
   return engine;
 }
 
+// Whether a script whose clip has gone stops after this action: any call, except a method
+// call on nothing.
+bool haltsAfter(std::uint8_t op, const Value& calledOn) {
+  if (op == 0x3D || op == 0x40) return true;
+  return (op == 0x52 || op == 0x53) && !calledOn.isNullish();
+}
+
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && namesEqual(s.substr(0, prefix.size()), prefix, false);
 }
@@ -62,12 +69,13 @@ RunResult Vm::run(std::span<const std::uint8_t> code, Object* target) {
   f.target = f.baseTarget = f.local = timeline;
   f.haltWhenRemoved = timeline->stage && !timeline->stage->removed();
   f.version = version_;
-  f.stackBase = stack_.size();
+  // The action blocks of a frame share one stack: what one leaves, the next can pop.
+  f.stackBase = topLevel ? 0 : stack_.size();
   Value result;
   ++depth_;
   Status s = exec(f, result);
   --depth_;
-  stack_.resize(f.stackBase);
+  if (!topLevel) stack_.resize(f.stackBase);
   RunResult out;
   if (abort_) {
     out.outcome = abort_->first;
@@ -124,6 +132,7 @@ Vm::Status Vm::callCode(Object* fn, const Value& thisValue, std::span<const Valu
     }
   }
   f.target = f.baseTarget = defining ? defining : global_;
+  f.haltWhenRemoved = f.baseTarget->stage && !f.baseTarget->stage->removed();
 
   auto makeArguments = [&] {
     Object* a = newArray(std::vector<Value>(args.begin(), args.end()));
@@ -158,7 +167,9 @@ Vm::Status Vm::callCode(Object* fn, const Value& thisValue, std::span<const Valu
       preload(t && t->parent() ? Value(scriptObject(t->parent())) : Value());
     }
     // Without `this` in the activation the name reads as the timeline.
-    if (flags & (kSuppressThis | kPreloadThis)) f.thisValue = f.baseTarget ? Value(f.baseTarget) : Value();
+    // (SWF 5 functions find nothing under that name.)
+    if (flags & (kSuppressThis | kPreloadThis))
+      f.thisValue = f.baseTarget && code.swfVersion >= 6 ? Value(f.baseTarget) : Value();
     for (std::size_t i = 0; i < code.params.size(); ++i) {
       Value v = i < args.size() ? args[i] : Value();
       if (code.params[i].reg != 0 && code.params[i].reg < f.registers.size()) f.registers[code.params[i].reg] = v;
@@ -181,9 +192,20 @@ Vm::Status Vm::callCode(Object* fn, const Value& thisValue, std::span<const Valu
 // tellTarget puts the addressed timeline where the block's own timeline stands in the
 // scope chain (a target that was not found puts the root there).
 Object* Vm::scopeObject(Frame& f, Object* scope) {
+  if (scope->kind() == ObjectKind::Stage && (!scope->stage || scope->stage->removed())) {
+    // The variables of a clip that has left the stage are out of reach: the root answers.
+    Object* root = host_ ? scriptObject(host_->root()) : nullptr;
+    return root ? root : scope;
+  }
   if (scope != f.baseTarget || f.target == f.baseTarget) return scope;
+  return currentTarget(f);
+}
+
+// Where relative paths start: the current target, the root while a tellTarget names nothing.
+Object* Vm::currentTarget(Frame& f) {
   if (f.target) return f.target;
-  return host_ ? scriptObject(host_->root()) : scope;
+  Object* root = host_ ? scriptObject(host_->root()) : nullptr;
+  return root ? root : f.baseTarget;
 }
 
 Object* Vm::localObject(Frame& f) { return scopeObject(f, f.local); }
@@ -195,16 +217,19 @@ Value Vm::resolvePath(Frame& f, std::string_view path, bool fromTarget) {
     current = host_ ? Value(scriptObject(host_->rootOf(f.target ? f.target->stage : nullptr))) : Value(f.baseTarget);
     i = 1;
   } else {
-    current = Value(f.target);
+    current = Value(currentTarget(f));
   }
   bool first = true;
+  // Once a slash has been seen, a dot no longer separates names ("a/b.c" names the clip "b.c").
+  bool slashes = !path.empty() && path[0] == '/';
   while (i < path.size()) {
     std::size_t j = i;
     if (path.substr(i, 2) == "..") {
       j = i + 2;
       current = getMember(current, "_parent");
     } else {
-      while (j < path.size() && path[j] != '/' && path[j] != '.' && path[j] != ':') ++j;
+      while (j < path.size() && path[j] != '/' && (slashes || path[j] != '.') && path[j] != ':') ++j;
+      if (j < path.size() && path[j] == '/') slashes = true;
       std::string_view seg = path.substr(i, j - i);
       if (seg.empty() && j < path.size()) return Value();  // "a//b" names nothing
       if (!seg.empty()) {
@@ -212,10 +237,15 @@ Value Vm::resolvePath(Frame& f, std::string_view path, bool fromTarget) {
         if (first && path[0] != '/' && !fromTarget) {
           current = getVariable(f, seg);
         } else if (afterSlash && seg[0] != '_') {
-          // A slash path names clips, never variables.
+          // A slash path names clips, or variables that hold objects; never other values.
           StageObject* base = stageOf(current);
           StageObject* child = base ? base->child(seg, caseSensitive()) : nullptr;
-          current = child ? Value(scriptObject(child)) : Value();
+          if (child) {
+            current = Value(scriptObject(child));
+          } else {
+            current = getMember(current, seg);
+            if (!current.isObject()) current = Value();
+          }
         } else {
           current = getMember(current, seg);
         }
@@ -238,56 +268,113 @@ StageObject* Vm::propertyTarget(Frame& f, const Value& t, StageObject* current) 
 
 StageObject* Vm::resolveTarget(Frame& f, std::string_view path) {
   if (path.empty()) return f.baseTarget ? f.baseTarget->stage : nullptr;
-  // A target path starts at the current target, never in the scope chain.
-  return stageOf(resolvePath(f, path, true));
+  // A target path starts at the current target, never in the scope chain; a clip that has
+  // left the stage is no target.
+  StageObject* found = stageOf(resolvePath(f, path, true));
+  return found && !found->removed() ? found : nullptr;
+}
+
+namespace {
+bool isPath(std::string_view name) { return name.find_first_of("/:.") != std::string_view::npos && name != ".."; }
+}  // namespace
+
+bool Vm::findVariable(Frame& f, std::string_view name, Value& out, const Scope** where) {
+  for (const Scope* s = f.scope.get(); s; s = s->parent.get()) {
+    if (!s->object) continue;
+    if (lookupMember(scopeObject(f, s->object), name, out)) {
+      if (where) *where = s;
+      return true;
+    }
+  }
+  return false;
 }
 
 Value Vm::getVariable(Frame& f, std::string_view name) {
-  if (name.find_first_of("/:.") != std::string_view::npos && name != "..") {
+  if (isPath(name)) {
     auto colon = name.rfind(':');
     if (colon != std::string_view::npos) {
-      Value base = colon == 0 ? Value(f.target) : resolvePath(f, name.substr(0, colon));
+      Value base = colon == 0 ? Value(currentTarget(f)) : resolvePath(f, name.substr(0, colon));
       return getMember(base, name.substr(colon + 1));
     }
+    // "a/b.c": the variable after the last dot, of what the path before it names.
+    auto dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0 && dot + 1 < name.size() && name[dot - 1] != '.')
+      return getMember(resolvePath(f, name.substr(0, dot)), name.substr(dot + 1));
     // "a.b.c" and "/a/b": the last segment is a member of what the rest names.
     return resolvePath(f, name);
   }
   const bool cs = caseSensitive();
   if (namesEqual(name, "this", cs)) return f.thisValue;
-  if (namesEqual(name, "_global", cs) && version_ >= 6) return Value(global_);
   if (namesEqual(name, "super", cs) && f.superObject) return Value(f.superObject);
+  // A variable of that name along the chain wins over the special names (a timeline may
+  // define its own `_root`).
+  Value v;
+  if (findVariable(f, name, v, nullptr)) return v;
+  if (namesEqual(name, "_global", cs) && version_ >= 6) return Value(global_);
   if (namesEqual(name, "_root", cs) && host_) return Value(scriptObject(host_->rootOf(f.target ? f.target->stage : nullptr)));
   if (startsWithNoCase(name, "_level") && host_) {
-    Value v;
     Object* root = scriptObject(host_->root());
     if (root && lookupMember(root, name, v)) return v;
-  }
-  for (const Scope* s = f.scope.get(); s; s = s->parent.get()) {
-    Value v;
-    if (s->object && lookupMember(scopeObject(f, s->object), name, v)) return v;
   }
   return Value();
 }
 
+// Stores through a path: "a.b:c", "/a:c", "a.b.c" set a member of what the rest names.
+// False when the name is no such path.
+bool Vm::setPathVariable(Frame& f, std::string_view name, Value& value) {
+  if (!isPath(name)) return false;
+  auto split = name.find_last_of(":.");
+  if (split == std::string_view::npos) return false;
+  Value base = split == 0 ? Value(currentTarget(f)) : resolvePath(f, name.substr(0, split));
+  setMember(base, name.substr(split + 1), std::move(value));
+  return true;
+}
+
 void Vm::setVariable(Frame& f, std::string_view name, Value value) {
-  if (name.find_first_of("/:.") != std::string_view::npos) {
-    auto split = name.find_last_of(":.");
-    if (split != std::string_view::npos) {
-      Value base = split == 0 ? Value(f.target) : resolvePath(f, name.substr(0, split));
-      setMember(base, name.substr(split + 1), std::move(value));
-      return;
-    }
-  }
-  // The innermost scope that has it, the global object excepted; else the local scope.
+  if (setPathVariable(f, name, value)) return;
+  // The innermost scope that has it, the global object excepted; else the timeline (the
+  // last scope before the global one), so a function's undeclared variable lands there.
+  Object* timeline = nullptr;
   for (const Scope* s = f.scope.get(); s && s->parent; s = s->parent.get()) {
     if (!s->object) continue;
     Object* o = scopeObject(f, s->object);
+    timeline = o;
     if (o->find(name) || (o->kind() == ObjectKind::Stage && stagePropertyByName(name) != StageProperty::Count)) {
       setMember(Value(o), name, std::move(value));
       return;
     }
   }
-  setMember(Value(localObject(f)), name, std::move(value));
+  setMember(Value(timeline ? timeline : localObject(f)), name, std::move(value));
+}
+
+// The object a `var` declaration defines in: a with block's object that has the name as its
+// own, else the local scope (a function's activation, or the timeline).
+Object* Vm::declarationObject(Frame& f, std::string_view name) {
+  for (const Scope* s = f.scope.get(); s && s->fromWith; s = s->parent.get())
+    if (s->object && s->object->findOwn(name)) return s->object;
+  return localObject(f);
+}
+
+void Vm::defineLocal(Frame& f, std::string_view name, Value value) {
+  // Outside a function a path declares on the timeline it names; inside one the name is
+  // taken as it is.
+  if (!f.inFunction && setPathVariable(f, name, value)) return;
+  // Through setMember: a setter or watcher on a timeline variable sees it.
+  setMember(Value(declarationObject(f, name)), name, std::move(value));
+}
+
+void Vm::declareLocal(Frame& f, std::string_view name) {
+  Object* on = nullptr;
+  if (!f.inFunction && isPath(name)) {
+    auto split = name.find_last_of(":.");
+    if (split == std::string_view::npos) return;
+    on = (split == 0 ? Value(currentTarget(f)) : resolvePath(f, name.substr(0, split))).object();
+    name = name.substr(split + 1);
+  } else {
+    on = localObject(f);
+  }
+  // An inherited property counts as declared already.
+  if (on && !name.empty() && !on->find(name)) on->setOwn(name, Value());
 }
 
 // ---- timeline actions ----
@@ -482,6 +569,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
     if (op == 0) break;
     StageObject* target = f.target ? f.target->stage : nullptr;
     PayloadReader in(payload);
+    Value calledOn;  // the object a CallMethod or NewMethod addressed
 
     switch (op) {
       // ---- SWF 3 ----
@@ -562,10 +650,14 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
       case 0x1C: { Value name = pop(); push(getVariable(f, toString(name))); break; }
       case 0x1D: { Value v = pop(); std::string name = popString(); setVariable(f, name, std::move(v)); break; }
       case 0x20: {  // SetTarget2
+        // A clip is the target itself; anything else names it by its string (an object's toString).
         Value t = pop();
-        StageObject* so = t.isObject() ? stageOf(t) : resolveTarget(f, toString(t));
-        std::string path = t.isObject() ? std::string("x") : toString(t);
-        f.target = so ? scriptObject(so) : (path.empty() ? f.baseTarget : nullptr);
+        StageObject* so = stageOf(t);
+        if (so && so->removed()) so = nullptr;
+        const bool clip = t.isObject() && t.object()->kind() == ObjectKind::Stage;
+        std::string path = clip ? std::string() : toString(t);
+        if (!clip) so = resolveTarget(f, path);
+        f.target = so ? scriptObject(so) : (!clip && path.empty() ? f.baseTarget : nullptr);
         break;
       }
       case 0x21: { std::string a = popString(), b = popString(); push(b + a); break; }
@@ -696,7 +788,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
       case 0x9E: {  // Call: the actions of a frame run now, on their own timeline
         Value frame = pop();
         std::string text = toString(frame);
-        StageObject* on = target;
+        StageObject* on = currentTarget(f)->stage;
         if (auto colon = text.rfind(':'); colon != std::string::npos) {
           on = resolveTarget(f, text.substr(0, colon));
           text = text.substr(colon + 1);
@@ -704,7 +796,8 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         if (!on) break;
         int index = -1;
         double n = frame.isNumber() ? frame.number() : stringToNumber(text, 5);
-        if (std::isfinite(n)) index = clampToInt(n) - 1;
+        // The frame number wraps as a 32-bit integer.
+        if (std::isfinite(n)) index = static_cast<int>(static_cast<std::uint32_t>(toInt32(n)) - 1u);
         else index = on->frameOfLabel(text);
         if (index < 0) break;
         Object* self = scriptObject(on);
@@ -796,22 +889,40 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
       case 0x3C: {  // DefineLocal
         Value v = pop();
         std::string name = popString();
-        // Through setMember: a setter or watcher on a timeline variable sees it.
-        if (name.find_first_of("/:.") != std::string::npos) setVariable(f, name, std::move(v));
-        else setMember(Value(localObject(f)), name, std::move(v));
+        defineLocal(f, name, std::move(v));
         break;
       }
       case 0x41: {  // DefineLocal2
-        std::string name = popString();
-        if (Object* local = localObject(f); !local->findOwn(name)) local->setOwn(name, Value());
+        declareLocal(f, popString());
         break;
       }
       case 0x3D: {  // CallFunction
         std::string name = popString();
         argsFromStack(args);
-        // A plain call's `this` is the timeline the script addresses.
-        Value fn = getVariable(f, name);
+        // A plain call's `this` is the timeline the script addresses; a function found on a
+        // with block's object or in an activation is called on that object, and one a path
+        // names on the object the path leads to.
+        Value fn;
         Value self = f.target ? Value(f.target) : Value();
+        if (isPath(name)) {
+          auto split = name.find_last_of(":.");
+          if (split != std::string::npos && split > 0) {
+            Value base = resolvePath(f, std::string_view(name).substr(0, split));
+            fn = getMember(base, std::string_view(name).substr(split + 1));
+            if (base.isObject()) self = base;
+          } else {
+            fn = getVariable(f, name);
+          }
+        } else {
+          const Scope* where = nullptr;
+          if (!namesEqual(name, "this", caseSensitive()) && !namesEqual(name, "super", caseSensitive()) &&
+              findVariable(f, name, fn, &where)) {
+            Object* holder = scopeObject(f, where->object);
+            if (where->fromWith || (holder != global_ && holder->kind() != ObjectKind::Stage)) self = Value(holder);
+          } else {
+            fn = getVariable(f, name);
+          }
+        }
         if (namesEqual(name, "super", caseSensitive()) && f.superObject) {
           Object* home = f.superObject->home;
           fn = home ? getMember(Value(home), "__constructor__") : Value();
@@ -830,6 +941,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
       case 0x53: {  // NewMethod
         Value nameValue = pop();
         Value base = pop();
+        calledOn = base;
         argsFromStack(args);
         std::string name = nameValue.isNullish() ? std::string() : toString(nameValue);
         Object* baseObject = base.object();
@@ -1005,7 +1117,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         b.savedScope = f.scope;
         b.stackSize = st.size();
         if (Object* obj = o.object()) {
-          f.scope = std::make_shared<const Scope>(Scope{obj, f.scope});
+          f.scope = std::make_shared<const Scope>(Scope{obj, f.scope, true});
           f.blocks.push_back(std::move(b));
         } else {
           f.pc = b.end;  // with on nothing skips its block
@@ -1042,8 +1154,9 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         fn->setOwn("prototype", proto, prop::kDontEnum);
         std::string name = fc->name;
         fn->code = std::move(fc);
+        Value fnValue(fn);
         if (name.empty()) push(fn);
-        else f.local->setOwn(name, fn);
+        else if (f.inFunction || !setPathVariable(f, name, fnValue)) f.local->setOwn(name, fn);
         break;
       }
 
@@ -1116,7 +1229,11 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
     if (!in.ok()) return malformed("truncated action");
     if (abort_) [[unlikely]] return Status::Abort;
     // A frame script whose clip left the stage (removed, or replaced by a goto) stops there.
-    if (f.haltWhenRemoved && f.baseTarget->stage && f.baseTarget->stage->removed()) [[unlikely]]
+    // A script whose clip left the stage (removed, or replaced by a goto) stops: up to SWF 5
+    // at once, later after the next call it makes (the timeline actions before that still run).
+    if (f.haltWhenRemoved && (f.version < 6 || haltsAfter(op, calledOn)) && f.baseTarget->stage &&
+        f.baseTarget->stage->removed())
+        [[unlikely]]
       return Status::Normal;
     if (hasPending_) [[unlikely]] {
       Value thrown = std::move(pending_);

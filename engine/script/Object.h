@@ -59,6 +59,7 @@ struct Watcher {
 struct Scope {
   Object* object = nullptr;
   std::shared_ptr<const Scope> parent;
+  bool fromWith = false;  // pushed by a with block
 };
 
 // The bytecode of a function defined by DefineFunction or DefineFunction2.

@@ -53,6 +53,8 @@ class Vm {
   // Runs a DoAction/DoInitAction/button/clip action block with `target` as its timeline
   // (a stage object's script object, or null for a detached run with a plain object).
   RunResult run(std::span<const std::uint8_t> code, Object* target = nullptr);
+  // Empties the stack the action blocks of one frame share.
+  void clearStack() { stack_.clear(); }
   // Calls a function value (event handlers, intervals). Nothing when it threw or stopped.
   std::optional<Value> call(const Value& function, const Value& thisValue, std::span<const Value> args);
   // Fires the intervals and timeouts that are due.
@@ -131,7 +133,13 @@ class Vm {
   void abortWith(RunOutcome outcome, std::string message);
 
   Value getVariable(Frame& f, std::string_view name);
+  // Looks a plain name up along the scope chain; `where` gets the link that had it.
+  bool findVariable(Frame& f, std::string_view name, Value& out, const Scope** where);
   void setVariable(Frame& f, std::string_view name, Value value);
+  bool setPathVariable(Frame& f, std::string_view name, Value& value);
+  Object* declarationObject(Frame& f, std::string_view name);
+  void defineLocal(Frame& f, std::string_view name, Value value);  // DefineLocal
+  void declareLocal(Frame& f, std::string_view name);              // DefineLocal2
   Value resolvePath(Frame& f, std::string_view path, bool fromTarget = false);
   bool lookupMember(Object* o, std::string_view name, Value& out);
   // The store part of setMember: setters, read-only and version-hidden properties.
@@ -142,6 +150,7 @@ class Vm {
   StageObject* stageOf(const Value& v) const;
   Object* localObject(Frame& f);
   Object* scopeObject(Frame& f, Object* scope);
+  Object* currentTarget(Frame& f);
   Value stringMember(const std::string& s, std::string_view name);
   Object* makeSuper(const Value& thisValue, Object* calledThrough);
   void gotoFrameValue(StageObject* target, const Value& frame, bool play, int bias);

@@ -126,6 +126,16 @@ TEST_P(LoadedMovieRoot, ChildPlacesFromItsOwnDictionaryAndSeesItsRoot) {
 INSTANTIATE_TEST_SUITE_P(Roots, LoadedMovieRoot,
                          ::testing::Values(RootCase{false, "_level0"}, RootCase{true, "_level0.clip"}));
 
+TEST(LoadMovie, RootLockedBeforeTheLoadStaysLocked) {
+  swf::Movie child = build({doAction(Asm().push({"_root"}).getVar().trace()), kShow});
+  Asm frame1 = makeClip("clip", 1);
+  frame1.push({"clip"}).getVar().push({"_lockroot", true}).setMember();
+  frame1.raw((callOn("clip", "loadMovie", {"child.swf"})).bytes());
+  Session s(build({doAction(frame1), kShow, kShow}), {{"file:///movies/child.swf", bytesOf(child)}});
+  s.tick();
+  EXPECT_EQ(s.lines, (Lines{"_level0.clip"}));
+}
+
 TEST(LoadMovie, ActionScript3MovieRunsNoActions) {
   swf::Movie child = build({Tag{swf::FileAttributes{swf::attr::kActionScript3}}, tracingSprite(1, "child sprite"),
                             Tag{place(1, 1)}, doAction(Asm().push({"child frame"}).trace()), kShow});

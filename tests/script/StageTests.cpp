@@ -2,6 +2,7 @@
 // target paths, SetTarget, getURL and fscommand.
 #include <map>
 #include <memory>
+#include <span>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,16 @@ class FakeClip : public StageObject {
   int currentFrame() const override { return frame; }
   int framesLoaded() const override { return loaded; }
   int totalFrames() const override { return frames_; }
+  void removeSelf() override { gone = true; }
+  bool removed() const override { return gone; }
+  std::vector<std::span<const std::uint8_t>> frameScripts(int f) override {
+    auto it = scripts.find(f);
+    if (it == scripts.end()) return {};
+    return {std::span<const std::uint8_t>(it->second)};
+  }
 
+  std::map<int, std::vector<std::uint8_t>> scripts;  // by 0-based frame
+  bool gone = false;
   double x = 0;
   int frame = 0;
   int loaded = 10;
@@ -200,6 +210,98 @@ TEST_F(Stage, ForgottenClipsAreSafeToTouch) {
   use.push({0, "_global"}).getVar().push({"b"}).getMember().push({"play"}).callMethod().pop();
   EXPECT_TRUE(run(use).ok());
   EXPECT_EQ(host.lines, (Lines{"undefined"}));
+}
+
+TEST_F(Stage, TellTargetNamesAnObjectByItsString) {
+  // tellTarget ({toString: function () { return "menu"; }}) stop();
+  Asm toString;
+  toString.push({"menu"}).ret();
+  Asm code;
+  code.push({"toString"}).defineFunction("", {}, toString).push({1}).op(0x43);
+  code.op(0x20).op(0x07).action(0x8B, {0});
+  run(code);
+  EXPECT_FALSE(menu->playing);
+  EXPECT_TRUE(host.rootClip.playing);
+}
+
+TEST_F(Stage, PathsStartAtTheRootWhileTheTargetIsMissing) {
+  Asm code;
+  code.action(0x8B, {'n', 'o', 'n', 'e', 0});
+  code.push({"menu", 13}).op(0x22).trace();           // getProperty("menu", _name)
+  code.push({"menu/button:_name"}).getVar().trace();
+  code.action(0x8B, {0});
+  run(code, button);
+  EXPECT_EQ(host.lines, (Lines{"menu", "button"}));
+}
+
+TEST_F(Stage, VariablesOfTheTimelineWinOverTheSpecialNames) {
+  // _root = "fake"; trace(_root); a function with _root preloaded still gets the root.
+  Asm body;
+  body.push({Reg{1}}).op(0x45).trace();
+  Asm code;
+  code.push({"_root", "fake"}).setVar().traceVar("_root");
+  code.push({"_global", "fake"}).setVar().traceVar("_global");
+  code.defineFunction2("f", 2, 0x02 | 0x08 | 0x20 | 0x40, {}, body).push({0, "f"}).callFunction().pop();
+  run(code, menu);
+  EXPECT_EQ(host.lines, (Lines{"fake", "fake", "_level0"}));
+}
+
+TEST_F(Stage, CallRunsAFrameOfTheTargetWithAWrappingNumber) {
+  Asm menuFrame3, rootFrame3;
+  menuFrame3.push({"frame 3 of menu"}).trace();
+  rootFrame3.push({"frame 3 of root"}).trace();
+  menu->scripts[2] = menuFrame3.bytes();
+  host.rootClip.scripts[2] = rootFrame3.bytes();
+  Asm code;
+  code.push({4294967299.0}).action(0x9E, {});
+  code.action(0x8B, {'n', 'o', 'n', 'e', 0}).push({"3"}).action(0x9E, {}).action(0x8B, {0});  // the root answers
+  run(code, menu);
+  EXPECT_EQ(host.lines, (Lines{"frame 3 of menu", "frame 3 of root"}));
+}
+
+TEST_F(Stage, ScriptOfARemovedClipStops) {
+  // From SWF 6 the actions after the removal still run and the next call ends the script;
+  // up to SWF 5 it ends at once.
+  Asm code;
+  code.push({"/menu/button"}).op(0x25).push({"after removal"}).trace();
+  code.push({0, "nothing"}).callFunction().pop().push({"after the call"}).trace();
+  run(code, button, 7);
+  EXPECT_EQ(host.lines, (Lines{"after removal"}));
+  host.lines.clear();
+  button->gone = false;
+  run(code, button, 5);
+  EXPECT_TRUE(host.lines.empty());
+}
+
+TEST_F(Stage, DotsAfterASlashArePartOfTheName) {
+  struct Case {
+    const char* path;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"menu/button._name", "button"},     // the variable after the last dot
+      {"menu.button/_name", "undefined"},  // "button/_name" is no variable of menu
+      {"/menu.button:_name", "undefined"}, // after a slash "menu.button" is one name
+      {"menu.button:_name", "button"},
+  };
+  for (const auto& c : cases) {
+    host.lines.clear();
+    Asm code;
+    code.push({c.path}).getVar().trace();
+    run(code);
+    EXPECT_EQ(host.lines, (Lines{c.expected})) << c.path;
+  }
+}
+
+TEST_F(Stage, VariablesOfARemovedClipReadFromTheRoot) {
+  Asm setup;
+  setup.push({"v", "root"}).setVar();
+  run(setup);
+  Asm code;
+  code.push({"v", "menu"}).setVar();
+  code.push({"/menu"}).op(0x25).traceVar("v");
+  run(code, menu);
+  EXPECT_EQ(host.lines, (Lines{"root"}));
 }
 
 }  // namespace

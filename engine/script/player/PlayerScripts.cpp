@@ -152,7 +152,9 @@ void PlayerScripts::clearScriptState(engine::DisplayObject& clip) {
   StageObject* stage = objectFor(clip);
   Object* self = stage ? vm_->scriptObject(stage) : nullptr;
   if (!self) return;
-  for (const auto& [name, flags] : self->ownNames()) self->removeOwn(name);
+  // _lockroot belongs to the clip, not to the movie it holds: it outlives the load.
+  for (const auto& [name, flags] : self->ownNames())
+    if (!namesEqual(name, "_lockroot", vm_->caseSensitive())) self->removeOwn(name);
   if (Object* proto = vm_->protoOf("MovieClip")) self->setProto(proto);
 }
 
@@ -444,7 +446,9 @@ void PlayerScripts::frameDone() {
 // Loads are answered between ticks; a loaded movie takes its place before the frame's
 // sprites move, so the frame's scripts already see it.
 void PlayerScripts::beginTick() {
-  if (player_) loads_->deliver();
+  if (!player_) return;
+  vm_->clearStack();
+  loads_->deliver();
 }
 
 void PlayerScripts::afterFrame() {
