@@ -224,6 +224,56 @@ int maxHScroll(const TextLayout& layout, const swf::Rect& bounds) {
   return std::max(0, (layout.textWidth - room) / 20);
 }
 
+int caretIndexAt(const EditTextState& state, const TextLayout& layout, const MovieData* movie, double x, double y,
+                 int scroll) {
+  if (layout.lines.empty()) return 0;
+  const int count = static_cast<int>(layout.lines.size());
+  const int first = std::clamp(scroll, 1, count) - 1;
+  // Lines above the first showing one are scrolled out: the first showing one sits at the top.
+  const double shift = layout.lines[static_cast<std::size_t>(first)].top - kTextGutterTwips;
+  int index = count - 1;
+  for (int i = first; i < count; ++i) {
+    const TextLine& line = layout.lines[static_cast<std::size_t>(i)];
+    if (y < line.top - shift + line.ascent + line.descent + line.leading) {
+      index = i;
+      break;
+    }
+  }
+  const TextLine& line = layout.lines[static_cast<std::size_t>(index)];
+  MetricsTable metrics(movie, state.settings.embedFonts);
+  const std::u16string& text = state.text();
+  double edge = line.x;
+  for (int i = line.begin; i < line.end; ++i) {
+    const double advance = metrics.of(state.formatAt(i)).advance(text[static_cast<std::size_t>(i)]);
+    if (x < edge + advance / 2) return i;
+    edge += advance;
+  }
+  return line.end;
+}
+
+int characterAt(const EditTextState& state, const TextLayout& layout, const MovieData* movie, double x, double y,
+                int scroll) {
+  const int count = static_cast<int>(layout.lines.size());
+  if (count == 0) return -1;
+  const int first = std::clamp(scroll, 1, count) - 1;
+  const double shift = layout.lines[static_cast<std::size_t>(first)].top - kTextGutterTwips;
+  MetricsTable metrics(movie, state.settings.embedFonts);
+  const std::u16string& text = state.text();
+  for (int i = first; i < count; ++i) {
+    const TextLine& line = layout.lines[static_cast<std::size_t>(i)];
+    const double top = line.top - shift;
+    if (y < top || y >= top + line.ascent + line.descent + line.leading) continue;
+    double edge = line.x;
+    for (int c = line.begin; c < line.end; ++c) {
+      const double advance = metrics.of(state.formatAt(c)).advance(text[static_cast<std::size_t>(c)]);
+      if (x >= edge && x < edge + advance) return c;
+      edge += advance;
+    }
+    return -1;
+  }
+  return -1;
+}
+
 LineExtent measureLine(const CharFormat& format, std::u16string_view text, const MovieData* movie, bool embedded) {
   FontMetrics m(format, movie, embedded);
   LineExtent e;

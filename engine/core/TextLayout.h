@@ -64,6 +64,16 @@ int bottomScroll(const TextLayout& layout, const swf::Rect& bounds, int scroll);
 int maxScroll(const TextLayout& layout, const swf::Rect& bounds);
 int maxHScroll(const TextLayout& layout, const swf::Rect& bounds);
 
+// The caret place nearest to a point given in twips from the field's top-left bound corner,
+// with `scroll` the first line showing: the line under the point (the first or last line
+// beyond them), then the character edge nearest along it.
+int caretIndexAt(const EditTextState& state, const TextLayout& layout, const MovieData* movie, double x, double y,
+                 int scroll);
+
+// The character whose box holds the point (coordinates as for caretIndexAt), or -1.
+int characterAt(const EditTextState& state, const TextLayout& layout, const MovieData* movie, double x, double y,
+                int scroll);
+
 // The extent of one line of `text` in one format (TextFormat.getTextExtent).
 struct LineExtent {
   std::int32_t width = 0, ascent = 0, descent = 0, leading = 0;

@@ -128,5 +128,27 @@ TEST(TextLayout, ScrollLimitsFollowTheLinesThatFit) {
   EXPECT_EQ(maxHScroll(layout, s.settings.bounds), 0);
 }
 
+TEST(TextLayout, PointsFindTheNearestCaretPlaceAndTheCharacterUnderThem) {
+  auto movie = fontMovie();
+  // At 20 px "a" is 200 twips wide, lines 400 twips tall; the text starts 40 twips in.
+  EditTextState s = field("aaa\raa\raa\raa", 20);
+  TextLayout layout = layoutText(s, movie.get());
+  struct Case {
+    double x, y;
+    int scroll, caret, character;
+  } cases[] = {
+      {40 + 90, 100, 1, 0, 0},     // left half of the first "a"
+      {40 + 110, 100, 1, 1, 0},    // right half: after it
+      {40 + 1000, 100, 1, 3, -1},  // past the line's end: its end, no character
+      {40 + 250, 460, 1, 5, 5},    // second line
+      {40 + 250, 5000, 1, 11, -1},  // below the text: the last line
+      {40 + 250, 60, 3, 8, 8},      // scrolled to the third line, which now shows first
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(caretIndexAt(s, layout, movie.get(), c.x, c.y, c.scroll), c.caret) << c.x << "," << c.y;
+    EXPECT_EQ(characterAt(s, layout, movie.get(), c.x, c.y, c.scroll), c.character) << c.x << "," << c.y;
+  }
+}
+
 }  // namespace
 }  // namespace plavex::engine
