@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 
 namespace plavex::engine {
 
@@ -70,24 +69,14 @@ std::int32_t FontMetrics::advance(char16_t c) const {
   return a + letterSpacing_;
 }
 
+const FontMetrics& MetricsTable::of(const CharFormat& f) {
+  for (const auto& [format, metrics] : entries_)
+    if (format == f) return metrics;
+  entries_.emplace_back(f, FontMetrics(f, movie_, embedded_));
+  return entries_.back().second;
+}
+
 namespace {
-
-// Resolves the metrics of each character's format once per distinct format.
-class MetricsTable {
- public:
-  MetricsTable(const MovieData* movie, bool embedded) : movie_(movie), embedded_(embedded) {}
-  const FontMetrics& of(const CharFormat& f) {
-    for (const auto& [format, metrics] : entries_)
-      if (format == f) return metrics;
-    entries_.emplace_back(f, FontMetrics(f, movie_, embedded_));
-    return entries_.back().second;
-  }
-
- private:
-  const MovieData* movie_;
-  bool embedded_;
-  std::deque<std::pair<CharFormat, FontMetrics>> entries_;  // stable addresses
-};
 
 std::int32_t px(const std::optional<double>& v) { return toTwips(std::max(0.0, v.value_or(0))); }
 

@@ -5,6 +5,7 @@
 // format, word wrap at spaces (a word longer than the line breaks between characters).
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,8 +31,9 @@ class FontMetrics {
   std::int32_t leading() const { return leading_; }
   // The advance of `c` including the format's letter spacing.
   std::int32_t advance(char16_t c) const;
-  // The embedded font drawing the text (null for device fonts).
+  // The embedded font drawing the text (null for device fonts) and the character holding it.
   const FontDefinition* font() const { return font_; }
+  const std::shared_ptr<const Character>& fontCharacter() const { return holder_; }
   double sizeTwips() const { return sizeTwips_; }
 
  private:
@@ -52,6 +54,18 @@ struct TextLine {
 struct TextLayout {
   std::vector<TextLine> lines;
   std::int32_t textWidth = 0, textHeight = 0;  // twips, as textWidth/textHeight report (after / 20)
+};
+
+// Resolves the metrics of each character's format once per distinct format.
+class MetricsTable {
+ public:
+  MetricsTable(const MovieData* movie, bool embedded) : movie_(movie), embedded_(embedded) {}
+  const FontMetrics& of(const CharFormat& format);
+
+ private:
+  const MovieData* movie_;
+  bool embedded_;
+  std::deque<std::pair<CharFormat, FontMetrics>> entries_;  // stable addresses
 };
 
 // Lays out `state` in its current bounds.
