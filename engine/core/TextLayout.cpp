@@ -15,6 +15,10 @@ std::int32_t scaled(double units, double em, double sizeTwips) {
   return static_cast<std::int32_t>(std::clamp(std::trunc(v), -1e9, 1e9));
 }
 
+std::int32_t clamp32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -1'000'000'000, 1'000'000'000));
+}
+
 std::int32_t toTwips(double pixels) {
   if (!std::isfinite(pixels)) return 0;
   return static_cast<std::int32_t>(std::clamp(std::trunc(pixels * 20), -1e9, 1e9));
@@ -86,7 +90,7 @@ TextLayout layoutText(const EditTextState& state, const MovieData* movie) {
   TextLayout out;
   const std::u16string& text = state.text();
   const swf::Rect& b = state.settings.bounds;
-  const std::int32_t fieldWidth = b.xMax - b.xMin;
+  const std::int64_t fieldWidth = std::int64_t{b.xMax} - b.xMin;
   MetricsTable metrics(movie, state.settings.embedFonts);
   std::vector<CharFormat> formats;
   formats.reserve(text.size() + 1);
@@ -95,7 +99,8 @@ TextLayout layoutText(const EditTextState& state, const MovieData* movie) {
     return i < static_cast<int>(formats.size()) ? formats[static_cast<std::size_t>(i)] : state.newTextFormat();
   };
 
-  std::int32_t top = kTextGutterTwips;
+  // Sums run in 64 bits: long texts in huge sizes must not overflow.
+  std::int64_t top = kTextGutterTwips;
   const int n = static_cast<int>(text.size());
   int paraStart = 0;
   while (paraStart <= n) {
@@ -103,17 +108,17 @@ TextLayout layoutText(const EditTextState& state, const MovieData* movie) {
     while (paraEnd < n && text[static_cast<std::size_t>(paraEnd)] != u'\r') ++paraEnd;
     // The paragraph's settings come from its first character.
     const CharFormat& pf = formatAt(paraStart < n ? paraStart : std::max(0, n - 1));
-    const std::int32_t left = px(pf.leftMargin) + px(pf.blockIndent);
-    const std::int32_t right = px(pf.rightMargin);
-    const std::int32_t indent = toTwips(pf.indent.value_or(0));
+    const std::int64_t left = std::int64_t{px(pf.leftMargin)} + px(pf.blockIndent);
+    const std::int64_t right = px(pf.rightMargin);
+    const std::int64_t indent = toTwips(pf.indent.value_or(0));
     const std::string align = pf.align.value_or("left");
     int lineStart = paraStart;
     bool firstLine = true;
     do {
-      const std::int32_t lineLeft = left + (firstLine ? indent : 0);
-      const std::int32_t available = fieldWidth - 2 * kTextGutterTwips - lineLeft - right;
+      const std::int64_t lineLeft = left + (firstLine ? indent : 0);
+      const std::int64_t available = fieldWidth - 2 * kTextGutterTwips - lineLeft - right;
       // Take characters until the line is full, then go back to the last break.
-      std::int32_t width = 0;
+      std::int64_t width = 0;
       int end = lineStart, lastBreak = -1;
       while (end < paraEnd) {
         char16_t c = text[static_cast<std::size_t>(end)];
@@ -129,7 +134,7 @@ TextLayout layoutText(const EditTextState& state, const MovieData* movie) {
       TextLine line;
       line.begin = lineStart;
       line.end = end;
-      std::int32_t w = 0, visible = 0;
+      std::int64_t w = 0, visible = 0;
       for (int i = lineStart; i < end; ++i) {
         const FontMetrics& m = metrics.of(formatAt(i));
         w += m.advance(text[static_cast<std::size_t>(i)]);
@@ -146,11 +151,11 @@ TextLayout layoutText(const EditTextState& state, const MovieData* movie) {
         line.leading = m.leading();
       }
       // A left-aligned line's width keeps the spaces it ends with; other alignments drop them.
-      line.width = align == "left" ? w : visible;
-      const std::int32_t slack = std::max(0, available - visible);
-      line.x = kTextGutterTwips + lineLeft + (align == "center" ? slack / 2 : align == "right" ? slack : 0);
-      line.top = top;
-      top += line.ascent + line.descent + line.leading;
+      line.width = clamp32(align == "left" ? w : visible);
+      const std::int64_t slack = std::max<std::int64_t>(0, available - visible);
+      line.x = clamp32(kTextGutterTwips + lineLeft + (align == "center" ? slack / 2 : align == "right" ? slack : 0));
+      line.top = clamp32(top);
+      top += std::int64_t{line.ascent} + line.descent + line.leading;
       out.textWidth = std::max(out.textWidth, line.width);
       out.lines.push_back(line);
       // Spaces at a wrap stay on the line they end.
@@ -165,26 +170,30 @@ TextLayout layoutText(const EditTextState& state, const MovieData* movie) {
   }
   // A trailing paragraph end starts an empty line that does not count.
   if (text.back() == u'\r' && out.lines.size() > 1) out.lines.pop_back();
-  for (const TextLine& line : out.lines) out.textHeight += line.ascent + line.descent + line.leading;
+  std::int64_t height = 0;
+  for (const TextLine& line : out.lines) height += std::int64_t{line.ascent} + line.descent + line.leading;
   // The last line's leading counts only when it is the only line.
-  if (out.lines.size() > 1) out.textHeight -= out.lines.back().leading;
+  if (out.lines.size() > 1) height -= out.lines.back().leading;
+  out.textHeight = clamp32(height);
   return out;
 }
 
 namespace {
-std::int32_t textAreaHeight(const swf::Rect& bounds) { return bounds.yMax - bounds.yMin - 2 * kTextGutterTwips; }
+std::int64_t textAreaHeight(const swf::Rect& bounds) {
+  return std::int64_t{bounds.yMax} - bounds.yMin - 2 * kTextGutterTwips;
+}
 }  // namespace
 
 int bottomScroll(const TextLayout& layout, const swf::Rect& bounds, int scroll) {
   const int count = static_cast<int>(layout.lines.size());
   const int first = std::clamp(scroll, 1, std::max(1, count));
   if (count == 0) return first;
-  const std::int32_t room = textAreaHeight(bounds);
-  std::int32_t used = 0;
+  const std::int64_t room = textAreaHeight(bounds);
+  std::int64_t used = 0;
   int last = first;
   for (int i = first - 1; i < count; ++i) {
     const TextLine& line = layout.lines[static_cast<std::size_t>(i)];
-    used += line.ascent + line.descent;
+    used += std::int64_t{line.ascent} + line.descent;
     if (used > room && i > first - 1) break;
     last = i + 1;
     used += line.leading;
@@ -195,13 +204,13 @@ int bottomScroll(const TextLayout& layout, const swf::Rect& bounds, int scroll) 
 int maxScroll(const TextLayout& layout, const swf::Rect& bounds) {
   const int count = static_cast<int>(layout.lines.size());
   if (count == 0) return 1;
-  const std::int32_t room = textAreaHeight(bounds);
-  std::int32_t used = 0;
+  const std::int64_t room = textAreaHeight(bounds);
+  std::int64_t used = 0;
   int first = count;
   // Walk up from the last line while the lines below still fit.
   for (int i = count - 1; i >= 0; --i) {
     const TextLine& line = layout.lines[static_cast<std::size_t>(i)];
-    used += line.ascent + line.descent + (i == count - 1 ? 0 : line.leading);
+    used += std::int64_t{line.ascent} + line.descent + (i == count - 1 ? 0 : line.leading);
     if (used > room && i < count - 1) break;
     first = i + 1;
   }
@@ -209,8 +218,8 @@ int maxScroll(const TextLayout& layout, const swf::Rect& bounds) {
 }
 
 int maxHScroll(const TextLayout& layout, const swf::Rect& bounds) {
-  const std::int32_t room = bounds.xMax - bounds.xMin - 2 * kTextGutterTwips;
-  return std::max(0, (layout.textWidth - room) / 20);
+  const std::int64_t room = std::int64_t{bounds.xMax} - bounds.xMin - 2 * kTextGutterTwips;
+  return static_cast<int>(std::max<std::int64_t>(0, (layout.textWidth - room) / 20));
 }
 
 int caretIndexAt(const EditTextState& state, const TextLayout& layout, const MovieData* movie, double x, double y,
@@ -278,15 +287,16 @@ AutoSizeResult autoSizedBounds(const EditTextState& state, const TextLayout& lay
   const std::string& mode = state.settings.autoSize;
   if (mode == "none") return r;
   swf::Rect& b = r.bounds;
-  b.yMax = b.yMin + layout.textHeight + 2 * kTextGutterTwips;
+  b.yMax = clamp32(std::int64_t{b.yMin} + layout.textHeight + 2 * kTextGutterTwips);
   if (state.settings.wordWrap) return r;
   const CharFormat& f = state.length() > 0 ? state.formatAt(0) : state.newTextFormat();
-  const std::int32_t width = layout.textWidth + 2 * kTextGutterTwips + px(f.leftMargin) + px(f.rightMargin) +
-                             px(f.blockIndent) + std::max(0, toTwips(f.indent.value_or(0)));
-  const std::int32_t oldWidth = b.xMax - b.xMin;
-  if (mode == "center") r.shiftX = (oldWidth - width) / 2;
-  else if (mode == "right") r.shiftX = oldWidth - width;
-  b.xMax = b.xMin + width;
+  const std::int32_t width =
+      clamp32(std::int64_t{layout.textWidth} + 2 * kTextGutterTwips + px(f.leftMargin) + px(f.rightMargin) +
+              px(f.blockIndent) + std::max(0, toTwips(f.indent.value_or(0))));
+  const std::int64_t oldWidth = std::int64_t{b.xMax} - b.xMin;
+  if (mode == "center") r.shiftX = clamp32((oldWidth - width) / 2);
+  else if (mode == "right") r.shiftX = clamp32(oldWidth - width);
+  b.xMax = clamp32(std::int64_t{b.xMin} + width);
   return r;
 }
 

@@ -150,5 +150,21 @@ TEST(TextLayout, PointsFindTheNearestCaretPlaceAndTheCharacterUnderThem) {
   }
 }
 
+TEST(TextLayout, HugeSizesAndLongTextsStayInRange) {
+  auto movie = fontMovie();
+  EditTextState s = field(std::string(20000, 'a') + "\r" + std::string(20000, 'a'), 1e9, 1e9);
+  CharFormat spaced;
+  spaced.letterSpacing = 1e12;
+  s.setFormat(0, s.length(), spaced);
+  s.settings.autoSize = "center";
+  TextLayout layout = layoutText(s, movie.get());
+  EXPECT_EQ(layout.lines.size(), 2u);
+  EXPECT_GT(layout.textWidth, 0);
+  EXPECT_GT(layout.textHeight, 0);
+  AutoSizeResult r = autoSizedBounds(s, layout);
+  EXPECT_GE(r.bounds.xMax, r.bounds.xMin);
+  EXPECT_GE(r.bounds.yMax, r.bounds.yMin);
+}
+
 }  // namespace
 }  // namespace plavex::engine

@@ -500,8 +500,11 @@ void TextFieldObject::fitToText() {
   s->settings.bounds = r.bounds;
   // The edge the mode anchors stays where it was on the parent.
   auto& m = o->placement.matrix;
-  m.translateX += static_cast<std::int32_t>(std::lround(r.shiftX * m.scaleX / 65536.0));
-  m.translateY += static_cast<std::int32_t>(std::lround(r.shiftX * m.rotateSkew0 / 65536.0));
+  auto moved = [](std::int32_t at, double by) {
+    return static_cast<std::int32_t>(std::clamp(std::round(at + by), -2147483648.0, 2147483647.0));
+  };
+  m.translateX = moved(m.translateX, r.shiftX * m.scaleX / 65536.0);
+  m.translateY = moved(m.translateY, r.shiftX * m.rotateSkew0 / 65536.0);
 }
 
 void TextFieldObject::removeSelf() {
