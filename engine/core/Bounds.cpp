@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Button.h"
+#include "engine/core/EditTextState.h"
 #include "engine/core/PlayContext.h"
 #include "engine/core/Timeline.h"
 
@@ -76,7 +77,8 @@ Box objectBounds(const DisplayObject& object, const Affine& space, const MovieDa
     return mapped(morphRect(morph->startBounds, morph->endBounds, object.placement.ratio), space);
   if (const auto* text = std::get_if<swf::DefineText>(&character->body))
     return mapped(text->bounds, space * Affine::from(text->matrix));
-  if (const auto* edit = std::get_if<swf::DefineEditText>(&character->body)) return mapped(edit->bounds, space);
+  if (const auto* edit = std::get_if<swf::DefineEditText>(&character->body))
+    return mapped(object.editText ? object.editText->settings.bounds : edit->bounds, space);
   if (const auto* video = std::get_if<VideoDefinition>(&character->body))
     return mapped(swf::Rect{0, std::int32_t(video->stream.width) * 20, 0, std::int32_t(video->stream.height) * 20}, space);
   return box;

@@ -173,12 +173,21 @@ std::optional<double> parseNumber(const std::string& s) {
   return v;
 }
 
-std::optional<std::uint32_t> parseColor(std::string s) {
-  if (!s.empty() && s[0] == '#') s.erase(0, 1);
-  if (s.empty()) return std::nullopt;
-  char* end = nullptr;
-  unsigned long v = std::strtoul(s.c_str(), &end, 16);
-  return static_cast<std::uint32_t>(v & 0xFFFFFF);
+// "#" and hex digits (white space may follow the "#"); the digits before anything else
+// count and the last six are kept. Anything without them leaves the colour alone.
+std::optional<std::uint32_t> parseColor(std::string_view s) {
+  if (s.empty() || s[0] != '#') return std::nullopt;
+  std::size_t i = 1;
+  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+  std::uint32_t v = 0;
+  bool any = false;
+  for (; i < s.size() && std::isxdigit(static_cast<unsigned char>(s[i])); ++i) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+    v = ((v << 4) | static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10)) & 0xFFFFFF;
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return v;
 }
 
 std::string colorText(std::uint32_t c) {
@@ -253,6 +262,13 @@ EditTextState EditTextState::fromDefinition(const swf::DefineEditText& d, const 
   st.autoSize = d.autoSize ? "left" : "none";
   st.variable = d.variableName;
   st.bounds = d.bounds;
+  if (auto render = movie ? movie->textRenderSettings(d.id) : std::nullopt) {
+    static const char* const fits[] = {"none", "pixel", "subpixel"};
+    st.antiAliasType = render->advanced ? "advanced" : "normal";
+    st.gridFitType = render->gridFit <= 2 ? fits[render->gridFit] : "pixel";
+    st.thickness = render->thickness;
+    st.sharpness = render->sharpness;
+  }
   CharFormat f = defaultFormat();
   if (d.fontId && movie) {
     if (auto c = movie->character(*d.fontId))
@@ -276,6 +292,8 @@ EditTextState EditTextState::fromDefinition(const swf::DefineEditText& d, const 
     f.indent = d.layout->indent / 20.0;
     f.leading = d.layout->leading / 20.0;
   }
+  // An HTML field defined without text starts its paragraphs left-aligned.
+  if (d.html && !d.initialText) f.align = "left";
   s.newFormat_ = f;
   if (d.initialText) {
     if (d.html) s.setHtmlText(*d.initialText);
@@ -484,7 +502,18 @@ void EditTextState::setHtmlText(const std::string& html) {
     if (tag->closing) {
       for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         if (it->first != n) continue;
-        if ((n == "p" || n == "li") && i < html.size()) newline();
+        // A closing paragraph ends its line in a multiline field only.
+        if ((n == "p" || n == "li") && settings.multiline) {
+          // The paragraph end takes the format of the paragraph's last character.
+          if (!text.empty() && text.back() != u'\r') {
+            CharFormat last = formats.back();
+            last.align = current.align;
+            text.push_back(u'\r');
+            formats.push_back(last);
+          } else {
+            newline();
+          }
+        }
         current = it->second;
         stack.erase(std::next(it).base(), stack.end());
         break;
@@ -507,7 +536,8 @@ void EditTextState::setHtmlText(const std::string& html) {
       if (auto a = tag->attribute("target")) current.target = *a;
     } else if (n == "font") {
       if (auto a = tag->attribute("face")) current.font = *a;
-      if (auto a = tag->attribute("color")) current.color = parseColor(*a);
+      if (auto a = tag->attribute("color"))
+        if (auto c = parseColor(*a)) current.color = c;
       if (auto a = tag->attribute("size"); a && !a->empty()) {
         if (auto v = parseNumber(*a)) {
           bool relative = (*a)[0] == '+' || (*a)[0] == '-';

@@ -73,6 +73,8 @@ class EditTextState {
 
   // Format of [begin, end): fields mixed in the range are unset.
   CharFormat formatOf(int begin, int end) const;
+  // The format of character `index` (0 <= index < length()).
+  const CharFormat& formatAt(int index) const { return formats_[static_cast<std::size_t>(index)]; }
   void setFormat(int begin, int end, const CharFormat& format);
   const CharFormat& newTextFormat() const { return newFormat_; }
   void setNewTextFormat(const CharFormat& format) { newFormat_.apply(format); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace plavex::engine {
 
@@ -53,6 +54,31 @@ std::optional<std::size_t> FontDefinition::glyphFor(std::uint16_t code) const {
   for (std::size_t i = 0; i < codes.size(); ++i)
     if (codes[i] == code) return i;
   return std::nullopt;
+}
+
+namespace {
+// Font names in the movie may carry the NUL that ended them.
+bool sameFontName(std::string_view stored, std::string_view name) {
+  while (!stored.empty() && stored.back() == '\0') stored.remove_suffix(1);
+  return stored == name;
+}
+}  // namespace
+
+std::shared_ptr<const Character> MovieData::fontNamed(const std::string& name, bool bold, bool italic) const {
+  std::shared_ptr<const Character> best;
+  int bestScore = -1;
+  std::uint16_t bestId = 0;
+  for (const auto& [id, character] : characters_) {
+    const auto* font = std::get_if<FontDefinition>(&character->body);
+    if (!font || font->glyphs.empty() || !sameFontName(font->name, name)) continue;
+    int score = (font->bold == bold ? 2 : 0) + (font->italic == italic ? 1 : 0);
+    if (score > bestScore || (score == bestScore && id < bestId)) {
+      best = character;
+      bestScore = score;
+      bestId = id;
+    }
+  }
+  return best;
 }
 
 MovieData::MovieData(swf::SwfHeader header) : header_(std::move(header)) {
@@ -135,7 +161,7 @@ void MovieData::appendTag(const swf::Tag& tag) {
           }
         } else if constexpr (std::is_same_v<T, swf::ExportAssets>) {
           for (const auto& asset : t.assets) {
-            exports_.emplace(lowered(asset.name), asset.id);
+            exports_.insert_or_assign(lowered(asset.name), asset.id);  // a later export of a name wins
             exportNames_.emplace(asset.id, asset.name);
           }
         } else if constexpr (std::is_same_v<T, swf::DefineVideoStream>) {
@@ -145,11 +171,37 @@ void MovieData::appendTag(const swf::Tag& tag) {
         } else if constexpr (std::is_same_v<T, swf::DefineButtonCxform>) {
           auto it = characters_.find(t.buttonId);
           if (it != characters_.end()) it->second->buttonCxform = t.cxform;
+        } else if constexpr (std::is_same_v<T, swf::RawTag>) {
+          if (t.code == kCsmTextSettingsCode) readTextRenderSettings(t.data);
         } else if constexpr (std::is_same_v<T, swf::DefineSceneAndFrameLabelData>) {
           for (const auto& l : t.labels) root_.labels.emplace(l.label, static_cast<int>(l.frame));
         }
       },
       body);
+}
+
+void MovieData::readTextRenderSettings(const swf::Bytes& data) {
+  // Text id, then flags (2 bits "advanced", 3 bits grid fit), thickness and sharpness as floats.
+  if (data.size() < 11) return;
+  TextRenderSettings settings;
+  const auto id = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
+  settings.advanced = ((data[2] >> 6) & 3) == 1;
+  settings.gridFit = (data[2] >> 3) & 7;
+  auto readFloat = [&](std::size_t at) {
+    std::uint32_t bits = data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) | (std::uint32_t{data[at + 3]} << 24);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  };
+  settings.thickness = readFloat(3);
+  settings.sharpness = readFloat(7);
+  textSettings_.insert_or_assign(id, settings);
+}
+
+std::optional<TextRenderSettings> MovieData::textRenderSettings(std::uint16_t textId) const {
+  auto it = textSettings_.find(textId);
+  if (it == textSettings_.end()) return std::nullopt;
+  return it->second;
 }
 
 std::shared_ptr<const Character> MovieData::exported(const std::string& name) const {

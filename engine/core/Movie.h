@@ -85,6 +85,14 @@ struct Character : std::enable_shared_from_this<Character> {
   bool drawn = false;
 };
 
+// How a text is drawn (CSMTextSettings): the "advanced" anti-aliasing, the grid fit
+// (0 none, 1 pixel, 2 subpixel), thickness and sharpness.
+struct TextRenderSettings {
+  bool advanced = false;
+  int gridFit = 1;
+  double thickness = 0, sharpness = 0;
+};
+
 class MovieData {
  public:
   explicit MovieData(swf::SwfHeader header);
@@ -100,6 +108,10 @@ class MovieData {
 
   // The character an ExportAssets tag named (names compare without case), or none.
   std::shared_ptr<const Character> exported(const std::string& name) const;
+  // The embedded font of that name, the one matching the style first (lowest id on a tie).
+  std::shared_ptr<const Character> fontNamed(const std::string& name, bool bold, bool italic) const;
+  // The drawing settings a CSMTextSettings tag gave the text, if any.
+  std::optional<TextRenderSettings> textRenderSettings(std::uint16_t textId) const;
   // The first name a character was exported under (empty when none).
   std::string exportName(std::uint16_t id) const;
   // Bytes of the movie as scripts count them: what has arrived (at most the stated length)
@@ -121,6 +133,8 @@ class MovieData {
  private:
   void define(std::uint16_t id, CharacterBody body);
   void addVideoFrame(const swf::VideoFrame& frame);
+  void readTextRenderSettings(const swf::Bytes& data);
+  static constexpr std::uint16_t kCsmTextSettingsCode = 74;
 
   swf::SwfHeader header_;
   bool actionScript3_ = false;
@@ -129,6 +143,7 @@ class MovieData {
   std::unordered_map<std::uint16_t, std::shared_ptr<Character>> characters_;
   std::optional<swf::Rgba> background_;
   swf::Bytes jpegTables_;
+  std::unordered_map<std::uint16_t, TextRenderSettings> textSettings_;
   std::unordered_map<std::string, std::uint16_t> exports_;  // lower-case name -> id
   std::unordered_map<std::uint16_t, std::string> exportNames_;  // id -> the first name, as written
   std::uint64_t bytesArrived_ = 0;

@@ -5,6 +5,7 @@
 #include <QTextDocument>
 
 #include "engine/core/Geometry.h"
+#include "engine/core/TextLayout.h"
 
 namespace plavex::engine::render {
 
@@ -162,6 +163,54 @@ void drawEditText(QPainter& painter, RenderCache& cache, const MovieData& movie,
   QAbstractTextDocumentLayout::PaintContext context;
   context.palette.setColor(QPalette::Text, qc);
   doc.documentLayout()->draw(&painter, context);
+  painter.restore();
+}
+
+void drawEmbeddedEditText(QPainter& painter, RenderCache& cache, const MovieData& movie, const swf::DefineEditText& base,
+                          const EditTextState& state, const QTransform& world, const CxForm& cx) {
+  // The box (border and background) as for any field, then the glyphs.
+  swf::DefineEditText box = state.forDrawing(base);
+  box.initialText.reset();
+  drawEditText(painter, cache, movie, box, world, cx);
+  const TextLayout layout = layoutText(state, &movie);
+  if (layout.lines.empty()) return;
+  const swf::Rect& b = state.settings.bounds;
+  painter.save();
+  painter.setTransform(world);
+  painter.setClipRect(QRectF(b.xMin, b.yMin, b.xMax - b.xMin, b.yMax - b.yMin), Qt::IntersectClip);
+  painter.setPen(Qt::NoPen);
+  MetricsTable metrics(&movie, true);
+  const std::u16string& text = state.text();
+  const int first = std::clamp(state.scroll, 1, static_cast<int>(layout.lines.size())) - 1;
+  const double shift = layout.lines[static_cast<std::size_t>(first)].top - kTextGutterTwips;
+  const double bottom = b.yMax - b.yMin;
+  for (std::size_t l = static_cast<std::size_t>(first); l < layout.lines.size(); ++l) {
+    const TextLine& line = layout.lines[l];
+    const double top = line.top - shift;
+    if (top >= bottom) break;
+    // Baselines sit on whole pixels of the field.
+    const double baseline = std::round((b.yMin + top + line.ascent) / 20.0) * 20.0;
+    double x = b.xMin + line.x - state.hscroll * 20.0;
+    for (int i = line.begin; i < line.end; ++i) {
+      const CharFormat& format = state.formatAt(i);
+      const FontMetrics& m = metrics.of(format);
+      const char16_t c = state.settings.password ? u'*' : text[static_cast<std::size_t>(i)];
+      const FontDefinition* font = m.font();
+      if (font && m.fontCharacter()) {
+        if (auto glyph = font->glyphFor(c)) {
+          const QPainterPath& outline = cache.glyph(*m.fontCharacter(), *glyph);
+          if (!outline.isEmpty()) {
+            const double scale = m.sizeTwips() / font->emSquare;
+            const std::uint32_t rgb = format.color.value_or(0);
+            const swf::Rgba colour{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                                   static_cast<std::uint8_t>(rgb), 255};
+            painter.fillPath(QTransform(scale, 0, 0, scale, x, baseline).map(outline), cx.apply(colour));
+          }
+        }
+      }
+      x += m.advance(c);
+    }
+  }
   painter.restore();
 }
 

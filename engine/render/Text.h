@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include "engine/core/EditTextState.h"
 #include "engine/core/Movie.h"
 #include "engine/render/ColorTransform.h"
 #include "engine/render/RenderCache.h"
@@ -21,6 +22,11 @@ void drawStaticText(QPainter& painter, RenderCache& cache, const MovieData& movi
                     const QTransform& world, const CxForm& cx);
 void drawEditText(QPainter& painter, RenderCache& cache, const MovieData& movie, const swf::DefineEditText& text,
                   const QTransform& world, const CxForm& cx);
+
+// An edit text whose characters come from embedded fonts, drawn from its layout: each
+// character's glyph in its own size and colour, scrolled by scroll and hscroll.
+void drawEmbeddedEditText(QPainter& painter, RenderCache& cache, const MovieData& movie, const swf::DefineEditText& base,
+                          const EditTextState& state, const QTransform& world, const CxForm& cx);
 
 // The edit text's HTML reduced to what the text engine draws (b, i, u, font, p, br, a).
 QString sanitizedHtml(const QString& html);

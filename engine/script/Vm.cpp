@@ -327,7 +327,8 @@ void Vm::setMember(const Value& base, std::string_view name, Value value) {
   for (auto& [watched, w] : o->watchers) {
     if (!namesEqual(watched, name, caseSensitive())) continue;
     Value old;
-    lookupMember(o, name, old);
+    // A watcher sees stored values only: a getter is not asked.
+    if (Property* p = o->find(name); !p || !p->isAccessor()) lookupMember(o, name, old);
     Value args[] = {Value(std::string(name)), old, value, w.userData};
     Watcher copy = w;
     value = callValue(copy.callback, Value(o), args);

@@ -27,7 +27,7 @@ TEST(EditTextState, ParagraphsAndBreaksEndWithCarriageReturns) {
     const char* html;
     const char* text;
   } cases[] = {
-      {"<p>a</p><p>b</p>", "a\rb"},
+      {"<p>a</p><p>b</p>", "a\rb\r"},
       {"a<br>b", "a\rb"},
       {"<unknown>x</unknown>", "x"},
       {"&lt;&#65;&#x42;&gt;", "<AB>"},
@@ -35,8 +35,44 @@ TEST(EditTextState, ParagraphsAndBreaksEndWithCarriageReturns) {
   };
   for (const auto& c : cases) {
     EditTextState s = htmlField();
+    s.settings.multiline = true;
     s.setHtmlText(c.html);
     EXPECT_EQ(s.textUtf8(), c.text) << c.html;
+  }
+}
+
+TEST(EditTextState, ClosingParagraphsEndLinesInMultilineFieldsOnly) {
+  struct Case {
+    const char* html;
+    bool multiline;
+    const char* text;
+  } cases[] = {
+      {"<p>a</p>b", false, "ab"},
+      {"<p>a</p>b", true, "a\rb"},
+      {"<p align='left'></p>", false, ""},
+      {"<p align='left'></p>", true, "\r"},  // the last paragraph keeps its end too
+  };
+  for (const auto& c : cases) {
+    EditTextState s = htmlField();
+    s.settings.multiline = c.multiline;
+    s.setHtmlText(c.html);
+    EXPECT_EQ(s.textUtf8(), c.text) << c.html << " multiline " << c.multiline;
+  }
+}
+
+TEST(EditTextState, HtmlColoursNeedAHashAndKeepTheLastSixDigits) {
+  struct Case {
+    const char* color;
+    std::uint32_t expected;
+  } cases[] = {
+      {"#234567", 0x234567}, {"202020", 0x123456},    {"#2345678", 0x345678}, {"# 234567", 0x234567},
+      {"#2 34567", 0x2},     {"#23g45", 0x23},        {"#g", 0x123456},       {" #234567", 0x123456},
+      {"#ABC", 0xABC},       {"#123456789abcdef123456789abcdef", 0xABCDEF},
+  };
+  for (const auto& c : cases) {
+    EditTextState s = htmlField();
+    s.setHtmlText(std::string("<font color='#123456'><font color='") + c.color + "'>x</font></font>");
+    EXPECT_EQ(s.formatOf(0, 1).color, c.expected) << c.color;
   }
 }
 

@@ -238,3 +238,41 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+namespace plavex::engine {
+namespace {
+
+TEST(Render, EditTextWithAnEmbeddedFontDrawsItsGlyphsOnTheLayout) {
+  // "a" is a square glyph half an em wide, from the baseline up 0.8 em (the font's ascent).
+  swf::DefineFont2 font;
+  font.version = 3;
+  font.id = 9;
+  font.name = "Square";
+  font.codes = {u'a'};
+  font.glyphs = {swf::Shape{test::rectShape(0, 0, -16384, 10240, 16384, test::solid(0, 0, 0)).shape.records}};
+  swf::FontLayout layout;
+  layout.ascent = 16384;
+  layout.descent = 4096;
+  layout.advances = {10240};
+  layout.bounds.resize(1);
+  font.layout = layout;
+  swf::DefineEditText field;
+  field.id = 2;
+  field.bounds = {0, 4000, 0, 2000};
+  field.fontId = 9;
+  field.fontHeight = 400;  // 20 px: the glyph is 10 x 16 px
+  field.textColor = swf::Rgba{255, 0, 0, 255};
+  field.useOutlines = field.readOnly = true;
+  field.initialText = "aa";
+  auto movie = test::makeMovie(200, 100, {Tag{font}, Tag{field}, Tag{test::place(1, 2)}, Tag{swf::ShowFrame{}}});
+  QImage image = renderMovie(movie);
+  // The text starts inside the 2-pixel gutter: glyphs at x 2-12 and 12-22, y 2-18.
+  EXPECT_EQ(at(image, 7, 10), 0xFF0000u);
+  EXPECT_EQ(at(image, 17, 10), 0xFF0000u);
+  EXPECT_EQ(at(image, 7, 1), 0xFFFFFFu);
+  EXPECT_EQ(at(image, 30, 10), 0xFFFFFFu);
+  EXPECT_EQ(at(image, 7, 20), 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace plavex::engine

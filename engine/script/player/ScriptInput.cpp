@@ -10,6 +10,7 @@
 #include "engine/script/Builtins.h"
 #include "engine/script/player/ClipObject.h"
 #include "engine/script/player/PlayerScripts.h"
+#include "engine/core/TextLayout.h"
 #include "engine/script/player/TextFieldObject.h"
 
 namespace plavex::script {
@@ -543,7 +544,9 @@ void ScriptInput::tab(bool backwards) {
   keyboardFocus_ = true;
 }
 
-TextFieldObject* ScriptInput::selectableFieldAt(double x, double y) {
+TextFieldObject* ScriptInput::selectableFieldAt(double x, double y) { return fieldAt(x, y, true); }
+
+TextFieldObject* ScriptInput::fieldAt(double x, double y, bool selectableOnly) {
   engine::Player* player = scripts_.player();
   if (!player) return nullptr;
   // Topmost first, through the sprites.
@@ -561,7 +564,7 @@ TextFieldObject* ScriptInput::selectableFieldAt(double x, double y) {
       auto* field = dynamic_cast<TextFieldObject*>(scripts_.objectFor(object));
       engine::EditTextState* state = field ? field->state() : nullptr;
       auto inverse = world.inverted();
-      if (!state || !state->settings.selectable || !inverse) continue;
+      if (!state || (selectableOnly && !state->settings.selectable) || !inverse) continue;
       double lx = 0, ly = 0;
       inverse->map(x, y, lx, ly);
       const auto& b = state->settings.bounds;
@@ -572,13 +575,82 @@ TextFieldObject* ScriptInput::selectableFieldAt(double x, double y) {
   return found;
 }
 
+std::optional<std::pair<double, double>> ScriptInput::fieldPoint(TextFieldObject& field, double x, double y) {
+  engine::EditTextState* s = field.state();
+  engine::DisplayObject* o = field.object();
+  if (!s || !o) return std::nullopt;
+  // The field's transform on the stage, through its parents.
+  engine::Affine world = engine::Affine::from(o->placement.matrix);
+  for (StageObject* p = field.parent(); p; p = p->parent()) {
+    const engine::ObjectHandle* h = handleOf(p);
+    engine::DisplayObject* parent = h && *h ? **h : nullptr;
+    if (!parent) break;
+    world = engine::Affine::from(parent->placement.matrix) * world;
+  }
+  auto inverse = world.inverted();
+  if (!inverse) return std::nullopt;
+  double lx = 0, ly = 0;
+  inverse->map(x, y, lx, ly);
+  const auto& b = s->settings.bounds;
+  return std::make_pair(lx - b.xMin + s->hscroll * 20.0, ly - b.yMin);
+}
+
+void ScriptInput::placeCaret(TextFieldObject& field, double x, double y) {
+  engine::EditTextState* s = field.state();
+  engine::Player* player = scripts_.player();
+  auto point = fieldPoint(field, x, y);
+  if (!s || !player || !point) return;
+  const engine::MovieData* movie = &player->movie();
+  const int caret = engine::caretIndexAt(*s, engine::layoutText(*s, movie), movie, point->first, point->second, s->scroll);
+  s->selectionBegin = s->selectionEnd = caret;
+}
+
+bool ScriptInput::followLink(double x, double y) {
+  engine::Player* player = scripts_.player();
+  TextFieldObject* field = fieldAt(x, y, false);
+  engine::EditTextState* s = field ? field->state() : nullptr;
+  auto point = field ? fieldPoint(*field, x, y) : std::nullopt;
+  if (!s || !player || !point) return false;
+  const engine::MovieData* movie = &player->movie();
+  const int at = engine::characterAt(*s, engine::layoutText(*s, movie), movie, point->first, point->second, s->scroll);
+  if (at < 0) return false;
+  const engine::CharFormat& format = s->formatAt(at);
+  if (!format.url || format.url->empty()) return false;
+  const std::string& url = *format.url;
+  Vm& vm = scripts_.vm();
+  if (lower(url.substr(0, 11)) == "asfunction:") {
+    // "asfunction:name,argument": the function the field's parent holds, with the text after the comma.
+    const std::string rest = url.substr(11);
+    const std::size_t comma = rest.find(',');
+    const std::string name = rest.substr(0, comma);
+    StageObject* parent = field->parent();
+    Value holder = parent ? Value(vm.scriptObject(parent)) : Value();
+    Value fn = vm.getMember(holder, name);
+    if (Object* f = fn.object(); f && f->isFunction()) {
+      std::vector<Value> args;
+      if (comma != std::string::npos) args.emplace_back(rest.substr(comma + 1));
+      vm.call(fn, holder, args);
+    }
+  } else {
+    scripts_.openUrl(url, format.target.value_or(""));
+  }
+  return true;
+}
+
 void ScriptInput::pointerDown(engine::DisplayObject*) {
   engine::Player* player = scripts_.player();
   if (!player) return;
   const auto& stage = player->movie().header().stage;
-  TextFieldObject* field = selectableFieldAt(player->mouseX() - stage.xMin, player->mouseY() - stage.yMin);
+  const double x = player->mouseX() - stage.xMin, y = player->mouseY() - stage.yMin;
+  if (followLink(x, y)) {
+    scripts_.runQueue();
+    return;
+  }
+  TextFieldObject* field = selectableFieldAt(x, y);
   if (field) {
     if (field != focus()) setFocus(field);
+    // A click puts the caret at the character edge nearest to it.
+    if (field == focus()) placeCaret(*field, x, y);
   } else if (focus()) {
     setFocus(nullptr);
   }

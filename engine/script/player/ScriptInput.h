@@ -5,7 +5,9 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "engine/core/DisplayList.h"
@@ -66,6 +68,13 @@ class ScriptInput {
   bool showsFocusRect(StageObject* target);
   TextFieldObject* selectableFieldAt(double x, double y);
   void fieldEdited(TextFieldObject& field);
+  // Puts the field's caret where the stage point (twips) falls in its text.
+  void placeCaret(TextFieldObject& field, double x, double y);
+  // A click on a link in a field's text: asfunction calls, other addresses open. False: no link there.
+  bool followLink(double x, double y);
+  // The topmost field at the stage point (twips), and that point in its text's coordinates.
+  TextFieldObject* fieldAt(double x, double y, bool selectableOnly);
+  std::optional<std::pair<double, double>> fieldPoint(TextFieldObject& field, double x, double y);
 
   PlayerScripts& scripts_;
   std::array<bool, 256> down_{};

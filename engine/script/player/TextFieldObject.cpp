@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/core/TextLayout.h"
 #include "engine/core/Timeline.h"
 #include "engine/script/player/ClipObject.h"
 #include "engine/script/player/PlayerScripts.h"
@@ -29,56 +30,9 @@ double scaleY(const swf::Matrix& m) { return std::hypot(m.rotateSkew1 / 65536.0,
 
 std::uint32_t colorValue(Vm& vm, const Value& v) { return toUint32(vm.toNumber(v)) & 0xFFFFFF; }
 
-// Measures the field's text as the text engine lays it out: lines end at paragraph
-// ends and, in a word-wrapping field, where the next word would pass the field's width.
-TextExtent measureField(engine::EditTextState& s) {
-  const std::u16string& t = s.text();
-  TextExtent total;
-  if (t.empty()) return total;
-  const swf::Rect& b = s.settings.bounds;
-  engine::CharFormat first = s.formatOf(0, 1);
-  const double wrap = (b.xMax - b.xMin) / 20.0 - 4 - first.leftMargin.value_or(0) - first.rightMargin.value_or(0);
-  int lines = 0;
-  double lineHeight = 0, leading = first.leading.value_or(0);
-  auto endLine = [&](double width) {
-    total.width = std::max(total.width, width);
-    ++lines;
-  };
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= t.size(); ++i) {
-    if (i < t.size() && t[i] != u'\r') continue;
-    engine::CharFormat f = s.formatOf(static_cast<int>(start), static_cast<int>(std::max(i, start + 1)));
-    if (!f.size) f.size = s.newTextFormat().size;
-    std::u16string_view para = std::u16string_view(t).substr(start, i - start);
-    lineHeight = std::max(lineHeight, measureText(f, u"").height);
-    if (!s.settings.wordWrap || wrap <= 0) {
-      endLine(measureText(f, para).width);
-    } else {
-      double current = 0;
-      std::size_t w = 0;
-      while (w < para.size()) {
-        std::size_t space = para.find(u' ', w);
-        std::size_t wordEnd = space == std::u16string_view::npos ? para.size() : space;
-        double word = measureText(f, para.substr(w, wordEnd - w)).width;
-        double withSpace = space == std::u16string_view::npos ? word : measureText(f, para.substr(w, wordEnd - w + 1)).width;
-        if (current > 0 && current + word > wrap) {
-          endLine(current);
-          current = 0;
-        }
-        current += withSpace;
-        w = wordEnd + 1;
-        if (space == std::u16string_view::npos) {
-          current -= withSpace - word;
-          break;
-        }
-      }
-      endLine(current);
-    }
-    start = i + 1;
-  }
-  total.height = lines * lineHeight + (lines - 1) * leading;
-  return total;
-}
+const engine::MovieData* movieOf(TextFieldObject& f) { return f.owner().player() ? &f.owner().player()->movie() : nullptr; }
+
+engine::TextLayout layoutOf(TextFieldObject& f, const engine::EditTextState& s) { return engine::layoutText(s, movieOf(f)); }
 
 // A bound variable's path split into the object that holds it and its name.
 struct VariableRef {
@@ -161,22 +115,25 @@ std::vector<Accessor> accessors() {
        }},
       {"thickness", [](Vm&, TextFieldObject&, engine::EditTextState& s) { return Value(s.settings.thickness); },
        [](Vm& vm, TextFieldObject&, engine::EditTextState& s, const Value& v) {
-         double n = vm.toNumber(v);
-         if (std::isfinite(n)) s.settings.thickness = std::clamp(n, -200.0, 200.0);
+         s.settings.thickness = vm.toNumber(v);  // kept as given
        }},
       {"sharpness", [](Vm&, TextFieldObject&, engine::EditTextState& s) { return Value(s.settings.sharpness); },
        [](Vm& vm, TextFieldObject&, engine::EditTextState& s, const Value& v) {
-         double n = vm.toNumber(v);
-         if (std::isfinite(n)) s.settings.sharpness = std::clamp(n, -400.0, 400.0);
+         s.settings.sharpness = vm.toNumber(v);
        }},
       {"filters", [](Vm& vm, TextFieldObject&, engine::EditTextState&) { return Value(vm.newArray()); }, readOnly},
       {"scroll", [](Vm&, TextFieldObject&, engine::EditTextState& s) { return Value(s.scroll); },
-       [](Vm& vm, TextFieldObject&, engine::EditTextState& s, const Value& v) {
+       [](Vm& vm, TextFieldObject& f, engine::EditTextState& s, const Value& v) {
          double n = vm.toNumber(v);
-         if (std::isfinite(n)) s.scroll = std::max(1, clampToInt(n));
-         s.scroll = std::min(s.scroll, 1);  // one screen: everything shows
+         if (!std::isfinite(n)) return;
+         const engine::TextLayout layout = layoutOf(f, s);
+         s.scroll = std::clamp(static_cast<int>(toInt32(n)), 1, engine::maxScroll(layout, s.settings.bounds));
        }},
-      {"maxscroll", [](Vm&, TextFieldObject&, engine::EditTextState&) { return Value(1); }, readOnly},
+      {"maxscroll",
+       [](Vm&, TextFieldObject& f, engine::EditTextState& s) {
+         return Value(engine::maxScroll(layoutOf(f, s), s.settings.bounds));
+       },
+       readOnly},
       {"borderColor", [](Vm&, TextFieldObject&, engine::EditTextState& s) { return Value(static_cast<double>(s.settings.borderColor)); },
        [](Vm& vm, TextFieldObject&, engine::EditTextState& s, const Value& v) { s.settings.borderColor = colorValue(vm, v); }},
       {"backgroundColor", [](Vm&, TextFieldObject&, engine::EditTextState& s) { return Value(static_cast<double>(s.settings.backgroundColor)); },
@@ -232,11 +189,15 @@ std::vector<Accessor> accessors() {
          f.boundText.reset();
        }},
       {"hscroll", [](Vm&, TextFieldObject&, engine::EditTextState& s) { return Value(s.hscroll); },
-       [](Vm& vm, TextFieldObject&, engine::EditTextState& s, const Value& v) {
-         double n = vm.toNumber(v);
-         if (std::isfinite(n)) s.hscroll = 0;
+       [](Vm& vm, TextFieldObject& f, engine::EditTextState& s, const Value& v) {
+         const int most = engine::maxHScroll(layoutOf(f, s), s.settings.bounds);
+         s.hscroll = std::clamp(static_cast<int>(toInt32(vm.toNumber(v))), 0, most);
        }},
-      {"maxhscroll", [](Vm&, TextFieldObject&, engine::EditTextState&) { return Value(0); }, readOnly},
+      {"maxhscroll",
+       [](Vm&, TextFieldObject& f, engine::EditTextState& s) {
+         return Value(engine::maxHScroll(layoutOf(f, s), s.settings.bounds));
+       },
+       readOnly},
       {"maxChars",
        [](Vm&, TextFieldObject&, engine::EditTextState& s) {
          return s.settings.maxChars > 0 ? Value(s.settings.maxChars) : Value::null();
@@ -255,9 +216,14 @@ std::vector<Accessor> accessors() {
       boolSetting("multiline", &S::multiline),
       boolSetting("selectable", &S::selectable),
       {"length", [](Vm&, TextFieldObject&, engine::EditTextState& s) { return Value(s.length()); }, readOnly},
-      {"bottomScroll", [](Vm&, TextFieldObject&, engine::EditTextState&) { return Value(1); }, readOnly},
-      {"textWidth", [](Vm&, TextFieldObject&, engine::EditTextState& s) { return Value(std::round(measureField(s).width)); }, readOnly},
-      {"textHeight", [](Vm&, TextFieldObject&, engine::EditTextState& s) { return Value(std::round(measureField(s).height)); }, readOnly},
+      {"bottomScroll",
+       [](Vm&, TextFieldObject& f, engine::EditTextState& s) {
+         return Value(engine::bottomScroll(layoutOf(f, s), s.settings.bounds, s.scroll));
+       },
+       readOnly},
+      // Whole pixels, cut from the twips the layout measures.
+      {"textWidth", [](Vm&, TextFieldObject& f, engine::EditTextState& s) { return Value(layoutOf(f, s).textWidth / 20); }, readOnly},
+      {"textHeight", [](Vm&, TextFieldObject& f, engine::EditTextState& s) { return Value(layoutOf(f, s).textHeight / 20); }, readOnly},
       {"restrict",
        [](Vm&, TextFieldObject&, engine::EditTextState& s) {
          return s.settings.restrict ? Value(*s.settings.restrict) : Value::null();
@@ -308,6 +274,7 @@ void installTextFieldClass(PlayerScripts& scripts) {
       engine::EditTextState* s = f ? f->state() : nullptr;
       if (!s) return Value();
       set(vm, *f, *s, a[0]);
+      f->fitToText();
       if (f->owner().player()) f->owner().player()->context().changed();
       return Value();
     });
@@ -321,6 +288,7 @@ void installTextFieldClass(PlayerScripts& scripts) {
       engine::EditTextState* s = f ? f->state() : nullptr;
       if (!s) return Value();
       Value r = fn(vm, *f, *s, a);
+      if (f->alive()) f->fitToText();
       if (f->owner().player()) f->owner().player()->context().changed();
       return r;
     });
@@ -450,6 +418,7 @@ void syncField(PlayerScripts& scripts, engine::DisplayObject& object) {
   field->boundText = text;
   if (s->settings.html) s->setHtmlText(text);
   else s->setText(text);
+  field->fitToText();
   scripts.player()->context().changed();
 }
 
@@ -484,10 +453,19 @@ Value TextFieldObject::property(StageProperty p) {
   if (p == StageProperty::Width || p == StageProperty::Height) {
     engine::EditTextState* s = state();
     if (!s) return Value();
+    // The extent of the transformed bounds on the parent, as for any display object.
     const swf::Rect& b = s->settings.bounds;
     const auto& m = o->placement.matrix;
-    double size = p == StageProperty::Width ? (b.xMax - b.xMin) * scaleX(m) : (b.yMax - b.yMin) * scaleY(m);
-    return std::round(size) / 20.0;
+    const double a = m.scaleX / 65536.0, bb = m.rotateSkew0 / 65536.0, c = m.rotateSkew1 / 65536.0, d = m.scaleY / 65536.0;
+    double lo = INFINITY, hi = -INFINITY;
+    for (double x : {double(b.xMin), double(b.xMax)})
+      for (double y : {double(b.yMin), double(b.yMax)}) {
+        // Each corner lands on whole twips.
+        const double v = std::round(p == StageProperty::Width ? a * x + c * y : bb * x + d * y);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    return (hi - lo) / 20.0;
   }
   return geometry_.property(p);
 }
@@ -511,6 +489,22 @@ void TextFieldObject::setProperty(StageProperty p, const Value& v) {
     return;
   }
   geometry_.setProperty(p, v);
+}
+
+void TextFieldObject::fitToText() {
+  engine::DisplayObject* o = object();
+  engine::EditTextState* s = state();
+  if (!o || !s || s->settings.autoSize == "none") return;
+  engine::AutoSizeResult r = engine::autoSizedBounds(*s, engine::layoutText(*s, movieOf(*this)));
+  if (r.bounds == s->settings.bounds) return;
+  s->settings.bounds = r.bounds;
+  // The edge the mode anchors stays where it was on the parent.
+  auto& m = o->placement.matrix;
+  auto moved = [](std::int32_t at, double by) {
+    return static_cast<std::int32_t>(std::clamp(std::round(at + by), -2147483648.0, 2147483647.0));
+  };
+  m.translateX = moved(m.translateX, r.shiftX * m.scaleX / 65536.0);
+  m.translateY = moved(m.translateY, r.shiftX * m.rotateSkew0 / 65536.0);
 }
 
 void TextFieldObject::removeSelf() {

@@ -22,6 +22,8 @@ class TextFieldObject final : public StageObject {
   // The live text model (made from the definition on first use); null once the field has gone.
   engine::EditTextState* state();
   PlayerScripts& owner() { return owner_; }
+  // An auto-sizing field takes the size of its text, keeping the edge its mode anchors.
+  void fitToText();
   // Whether the text changed since the bound variable was last synchronised.
   std::optional<std::string> boundText;  // the text last written to or read from the variable
   std::optional<double> tabIndex;        // the place in the Tab order a script gave

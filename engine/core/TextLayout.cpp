@@ -1,0 +1,303 @@
+#include "engine/core/TextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plavex::engine {
+
+namespace {
+
+// Whole twips of `units` font units at `sizeTwips`, cut toward zero as the player does.
+std::int32_t scaled(double units, double em, double sizeTwips) {
+  if (em <= 0) return 0;
+  double v = units * sizeTwips / em;
+  if (!std::isfinite(v)) return 0;
+  return static_cast<std::int32_t>(std::clamp(std::trunc(v), -1e9, 1e9));
+}
+
+std::int32_t clamp32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -1'000'000'000, 1'000'000'000));
+}
+
+std::int32_t toTwips(double pixels) {
+  if (!std::isfinite(pixels)) return 0;
+  return static_cast<std::int32_t>(std::clamp(std::trunc(pixels * 20), -1e9, 1e9));
+}
+
+// The device font model: proportions of the common sans-serif face, an average advance
+// per kind of character.
+double deviceAdvanceEm(char16_t c) {
+  if (c == u' ' || c == u'i' || c == u'l' || c == u'.' || c == u',') return 0.26;
+  if (c == u'm' || c == u'w' || c == u'M' || c == u'W') return 0.85;
+  if (c >= u'A' && c <= u'Z') return 0.62;
+  return 0.52;
+}
+
+bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == 0xA0; }
+
+}  // namespace
+
+FontMetrics::FontMetrics(const CharFormat& format, const MovieData* movie, bool embedded) {
+  const double size = std::clamp(format.size.value_or(12), 0.0, 10000.0);
+  sizeTwips_ = std::trunc(size * 20);
+  letterSpacing_ = toTwips(format.letterSpacing.value_or(0));
+  if (embedded && movie && format.font) {
+    holder_ = movie->fontNamed(*format.font, format.bold.value_or(false), format.italic.value_or(false));
+    font_ = holder_ ? std::get_if<FontDefinition>(&holder_->body) : nullptr;
+  }
+  if (font_) {
+    if (font_->layout) {
+      ascent_ = scaled(font_->layout->ascent, font_->emSquare, sizeTwips_);
+      descent_ = scaled(font_->layout->descent, font_->emSquare, sizeTwips_);
+    } else {
+      ascent_ = scaled(font_->emSquare * 0.8, font_->emSquare, sizeTwips_);
+      descent_ = scaled(font_->emSquare * 0.2, font_->emSquare, sizeTwips_);
+    }
+  } else {
+    ascent_ = scaled(1.069, 1, sizeTwips_);
+    descent_ = scaled(0.293, 1, sizeTwips_);
+  }
+  leading_ = toTwips(format.leading.value_or(0));
+}
+
+std::int32_t FontMetrics::advance(char16_t c) const {
+  std::int32_t a = 0;
+  if (font_) {
+    auto glyph = font_->glyphFor(c);
+    if (!glyph) return 0;
+    if (font_->layout && *glyph < font_->layout->advances.size())
+      a = scaled(font_->layout->advances[*glyph], font_->emSquare, sizeTwips_);
+  } else {
+    a = scaled(deviceAdvanceEm(c), 1, sizeTwips_);
+  }
+  return a + letterSpacing_;
+}
+
+const FontMetrics& MetricsTable::of(const CharFormat& f) {
+  for (const auto& [format, metrics] : entries_)
+    if (format == f) return metrics;
+  entries_.emplace_back(f, FontMetrics(f, movie_, embedded_));
+  return entries_.back().second;
+}
+
+namespace {
+
+std::int32_t px(const std::optional<double>& v) { return toTwips(std::max(0.0, v.value_or(0))); }
+
+}  // namespace
+
+TextLayout layoutText(const EditTextState& state, const MovieData* movie) {
+  TextLayout out;
+  const std::u16string& text = state.text();
+  const swf::Rect& b = state.settings.bounds;
+  const std::int64_t fieldWidth = std::int64_t{b.xMax} - b.xMin;
+  MetricsTable metrics(movie, state.settings.embedFonts);
+  std::vector<CharFormat> formats;
+  formats.reserve(text.size() + 1);
+  for (int i = 0; i < state.length(); ++i) formats.push_back(state.formatAt(i));
+  auto formatAt = [&](int i) -> const CharFormat& {
+    return i < static_cast<int>(formats.size()) ? formats[static_cast<std::size_t>(i)] : state.newTextFormat();
+  };
+
+  // Sums run in 64 bits: long texts in huge sizes must not overflow.
+  std::int64_t top = kTextGutterTwips;
+  const int n = static_cast<int>(text.size());
+  int paraStart = 0;
+  while (paraStart <= n) {
+    int paraEnd = paraStart;
+    while (paraEnd < n && text[static_cast<std::size_t>(paraEnd)] != u'\r') ++paraEnd;
+    // The paragraph's settings come from its first character.
+    const CharFormat& pf = formatAt(paraStart < n ? paraStart : std::max(0, n - 1));
+    const std::int64_t left = std::int64_t{px(pf.leftMargin)} + px(pf.blockIndent);
+    const std::int64_t right = px(pf.rightMargin);
+    const std::int64_t indent = toTwips(pf.indent.value_or(0));
+    const std::string align = pf.align.value_or("left");
+    int lineStart = paraStart;
+    bool firstLine = true;
+    do {
+      const std::int64_t lineLeft = left + (firstLine ? indent : 0);
+      const std::int64_t available = fieldWidth - 2 * kTextGutterTwips - lineLeft - right;
+      // Take characters until the line is full, then go back to the last break.
+      std::int64_t width = 0;
+      int end = lineStart, lastBreak = -1;
+      while (end < paraEnd) {
+        char16_t c = text[static_cast<std::size_t>(end)];
+        std::int32_t a = metrics.of(formatAt(end)).advance(c);
+        if (state.settings.wordWrap && !isSpace(c) && width + a > available && end > lineStart) {
+          if (lastBreak > lineStart) end = lastBreak;
+          break;
+        }
+        width += a;
+        ++end;
+        if (isSpace(c)) lastBreak = end;
+      }
+      TextLine line;
+      line.begin = lineStart;
+      line.end = end;
+      std::int64_t w = 0, visible = 0;
+      for (int i = lineStart; i < end; ++i) {
+        const FontMetrics& m = metrics.of(formatAt(i));
+        w += m.advance(text[static_cast<std::size_t>(i)]);
+        if (!isSpace(text[static_cast<std::size_t>(i)])) visible = w;
+        line.ascent = std::max(line.ascent, m.ascent());
+        line.descent = std::max(line.descent, m.descent());
+        line.leading = std::max(line.leading, m.leading());
+      }
+      if (lineStart == end) {
+        // An empty line takes the height of the format at its place.
+        const FontMetrics& m = metrics.of(formatAt(std::min(lineStart, std::max(0, n - 1))));
+        line.ascent = m.ascent();
+        line.descent = m.descent();
+        line.leading = m.leading();
+      }
+      // A left-aligned line's width keeps the spaces it ends with; other alignments drop them.
+      line.width = clamp32(align == "left" ? w : visible);
+      const std::int64_t slack = std::max<std::int64_t>(0, available - visible);
+      line.x = clamp32(kTextGutterTwips + lineLeft + (align == "center" ? slack / 2 : align == "right" ? slack : 0));
+      line.top = clamp32(top);
+      top += std::int64_t{line.ascent} + line.descent + line.leading;
+      out.textWidth = std::max(out.textWidth, line.width);
+      out.lines.push_back(line);
+      // Spaces at a wrap stay on the line they end.
+      lineStart = end;
+      firstLine = false;
+    } while (lineStart < paraEnd);
+    paraStart = paraEnd + 1;
+  }
+  if (n == 0) {
+    out.lines.clear();
+    return out;
+  }
+  // A trailing paragraph end starts an empty line that does not count.
+  if (text.back() == u'\r' && out.lines.size() > 1) out.lines.pop_back();
+  std::int64_t height = 0;
+  for (const TextLine& line : out.lines) height += std::int64_t{line.ascent} + line.descent + line.leading;
+  // The last line's leading counts only when it is the only line.
+  if (out.lines.size() > 1) height -= out.lines.back().leading;
+  out.textHeight = clamp32(height);
+  return out;
+}
+
+namespace {
+std::int64_t textAreaHeight(const swf::Rect& bounds) {
+  return std::int64_t{bounds.yMax} - bounds.yMin - 2 * kTextGutterTwips;
+}
+}  // namespace
+
+int bottomScroll(const TextLayout& layout, const swf::Rect& bounds, int scroll) {
+  const int count = static_cast<int>(layout.lines.size());
+  const int first = std::clamp(scroll, 1, std::max(1, count));
+  if (count == 0) return first;
+  const std::int64_t room = textAreaHeight(bounds);
+  std::int64_t used = 0;
+  int last = first;
+  for (int i = first - 1; i < count; ++i) {
+    const TextLine& line = layout.lines[static_cast<std::size_t>(i)];
+    used += std::int64_t{line.ascent} + line.descent;
+    if (used > room && i > first - 1) break;
+    last = i + 1;
+    used += line.leading;
+  }
+  return last;
+}
+
+int maxScroll(const TextLayout& layout, const swf::Rect& bounds) {
+  const int count = static_cast<int>(layout.lines.size());
+  if (count == 0) return 1;
+  const std::int64_t room = textAreaHeight(bounds);
+  std::int64_t used = 0;
+  int first = count;
+  // Walk up from the last line while the lines below still fit.
+  for (int i = count - 1; i >= 0; --i) {
+    const TextLine& line = layout.lines[static_cast<std::size_t>(i)];
+    used += std::int64_t{line.ascent} + line.descent + (i == count - 1 ? 0 : line.leading);
+    if (used > room && i < count - 1) break;
+    first = i + 1;
+  }
+  return first;
+}
+
+int maxHScroll(const TextLayout& layout, const swf::Rect& bounds) {
+  const std::int64_t room = std::int64_t{bounds.xMax} - bounds.xMin - 2 * kTextGutterTwips;
+  return static_cast<int>(std::max<std::int64_t>(0, (layout.textWidth - room) / 20));
+}
+
+int caretIndexAt(const EditTextState& state, const TextLayout& layout, const MovieData* movie, double x, double y,
+                 int scroll) {
+  if (layout.lines.empty()) return 0;
+  const int count = static_cast<int>(layout.lines.size());
+  const int first = std::clamp(scroll, 1, count) - 1;
+  // Lines above the first showing one are scrolled out: the first showing one sits at the top.
+  const double shift = layout.lines[static_cast<std::size_t>(first)].top - kTextGutterTwips;
+  int index = count - 1;
+  for (int i = first; i < count; ++i) {
+    const TextLine& line = layout.lines[static_cast<std::size_t>(i)];
+    if (y < line.top - shift + line.ascent + line.descent + line.leading) {
+      index = i;
+      break;
+    }
+  }
+  const TextLine& line = layout.lines[static_cast<std::size_t>(index)];
+  MetricsTable metrics(movie, state.settings.embedFonts);
+  const std::u16string& text = state.text();
+  double edge = line.x;
+  for (int i = line.begin; i < line.end; ++i) {
+    const double advance = metrics.of(state.formatAt(i)).advance(text[static_cast<std::size_t>(i)]);
+    if (x < edge + advance / 2) return i;
+    edge += advance;
+  }
+  return line.end;
+}
+
+int characterAt(const EditTextState& state, const TextLayout& layout, const MovieData* movie, double x, double y,
+                int scroll) {
+  const int count = static_cast<int>(layout.lines.size());
+  if (count == 0) return -1;
+  const int first = std::clamp(scroll, 1, count) - 1;
+  const double shift = layout.lines[static_cast<std::size_t>(first)].top - kTextGutterTwips;
+  MetricsTable metrics(movie, state.settings.embedFonts);
+  const std::u16string& text = state.text();
+  for (int i = first; i < count; ++i) {
+    const TextLine& line = layout.lines[static_cast<std::size_t>(i)];
+    const double top = line.top - shift;
+    if (y < top || y >= top + line.ascent + line.descent + line.leading) continue;
+    double edge = line.x;
+    for (int c = line.begin; c < line.end; ++c) {
+      const double advance = metrics.of(state.formatAt(c)).advance(text[static_cast<std::size_t>(c)]);
+      if (x >= edge && x < edge + advance) return c;
+      edge += advance;
+    }
+    return -1;
+  }
+  return -1;
+}
+
+LineExtent measureLine(const CharFormat& format, std::u16string_view text, const MovieData* movie, bool embedded) {
+  FontMetrics m(format, movie, embedded);
+  LineExtent e;
+  for (char16_t c : text) e.width += m.advance(c);
+  e.ascent = m.ascent();
+  e.descent = m.descent();
+  e.leading = m.leading();
+  return e;
+}
+
+AutoSizeResult autoSizedBounds(const EditTextState& state, const TextLayout& layout) {
+  AutoSizeResult r{state.settings.bounds, 0};
+  const std::string& mode = state.settings.autoSize;
+  if (mode == "none") return r;
+  swf::Rect& b = r.bounds;
+  b.yMax = clamp32(std::int64_t{b.yMin} + layout.textHeight + 2 * kTextGutterTwips);
+  if (state.settings.wordWrap) return r;
+  const CharFormat& f = state.length() > 0 ? state.formatAt(0) : state.newTextFormat();
+  const std::int32_t width =
+      clamp32(std::int64_t{layout.textWidth} + 2 * kTextGutterTwips + px(f.leftMargin) + px(f.rightMargin) +
+              px(f.blockIndent) + std::max(0, toTwips(f.indent.value_or(0))));
+  const std::int64_t oldWidth = std::int64_t{b.xMax} - b.xMin;
+  if (mode == "center") r.shiftX = clamp32((oldWidth - width) / 2);
+  else if (mode == "right") r.shiftX = clamp32(oldWidth - width);
+  b.xMax = clamp32(std::int64_t{b.xMin} + width);
+  return r;
+}
+
+}  // namespace plavex::engine

@@ -1,0 +1,144 @@
+// Text fields as scripts measure them with an embedded font: textWidth/textHeight,
+// autoSize moving the anchored edge, the extent of a rotated field, clicks placing the
+// caret and following asfunction links, watchers of the text property.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Assembler.h"
+#include "engine/core/Movie.h"
+#include "engine/core/Player.h"
+#include "engine/script/player/PlayerScripts.h"
+#include "engine/script/player/ScriptInput.h"
+#include "tests/engine/Fixtures.h"
+
+using namespace plavex;
+using namespace plavex::engine;
+using namespace plavex::engine::test;
+using plavex::script::testing::Asm;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const Tag kShow{swf::ShowFrame{}};
+
+Tag doAction(const Asm& code) { return Tag{swf::DoAction{code.bytes()}}; }
+
+// "Test": DefineFont3 with "a" half an em wide; ascent 0.8 em, descent 0.2 em.
+Tag testFont() {
+  swf::DefineFont2 font;
+  font.version = 3;
+  font.id = 9;
+  font.name = "Test";
+  swf::FontLayout layout;
+  layout.ascent = 16384;
+  layout.descent = 4096;
+  font.codes = {u'a', u' '};
+  font.glyphs.resize(2);
+  layout.advances = {10240, 5120};
+  layout.bounds.resize(2);
+  font.layout = layout;
+  return Tag{font};
+}
+
+// A field "t" at (50, 10), 100 x 30 px, in "Test" at 20 px, with `text`.
+Asm makeField(const std::string& text) {
+  Asm a;
+  a.push({30, 100, 10, 50, 1, "t", 6, "_root"}).getVar().push({"createTextField"}).callMethod().pop();
+  a.push({"t"}).getVar().push({"embedFonts", true}).setMember();
+  a.push({"fmt", 0, "TextFormat"}).op(0x40).setVar();  // new TextFormat()
+  a.push({"fmt"}).getVar().push({"font", "Test"}).setMember();
+  a.push({"fmt"}).getVar().push({"size", 20}).setMember();
+  a.push({"fmt"}).getVar().push({1, "t"}).getVar().push({"setNewTextFormat"}).callMethod().pop();
+  a.push({"t"}).getVar().push({"text", text}).setMember();
+  return a;
+}
+
+Asm traceField(const char* property) { return Asm().push({"t"}).getVar().push({property}).getMember().trace(); }
+
+struct Session {
+  explicit Session(const swf::Movie& source) : movie(std::make_shared<MovieData>(source.header)) {
+    scripts = std::make_shared<script::PlayerScripts>(8, [this](const std::string& l) { lines.push_back(l); });
+    player = std::make_unique<Player>(movie, scripts);
+    scripts->attach(*player);
+    for (const auto& tag : source.tags) movie->appendTag(tag);
+    movie->markComplete();
+    player->framesArrived();
+    scripts->afterFrame();
+  }
+  std::shared_ptr<MovieData> movie;
+  std::shared_ptr<script::PlayerScripts> scripts;
+  std::unique_ptr<Player> player;
+  Lines lines;
+};
+
+TEST(TextFieldScripts, MeasuresAndAutoSizesWithTheEmbeddedFont) {
+  struct Case {
+    const char* mode;
+    Lines expected;  // textWidth, textHeight, _x, _width, _height
+  } cases[] = {
+      {"none", {"40", "20", "50", "100", "30"}},
+      {"left", {"40", "20", "50", "44", "24"}},
+      {"center", {"40", "20", "78", "44", "24"}},
+      {"right", {"40", "20", "106", "44", "24"}},
+  };
+  for (const auto& c : cases) {
+    Asm script = makeField("aaaa");
+    script.push({"t"}).getVar().push({"autoSize", c.mode}).setMember();
+    for (const char* p : {"textWidth", "textHeight", "_x", "_width", "_height"}) script.raw(traceField(p).bytes());
+    Session s(makeMovie(400, 200, {testFont(), doAction(script), kShow}));
+    EXPECT_EQ(s.lines, c.expected) << c.mode;
+  }
+}
+
+TEST(TextFieldScripts, ARotatedFieldReportsTheExtentOfItsTurnedBounds) {
+  Asm script = makeField("a");
+  script.push({"t"}).getVar().push({"_rotation", 20}).setMember();
+  script.raw(traceField("_width").bytes()).raw(traceField("_height").bytes());
+  Session s(makeMovie(400, 200, {testFont(), doAction(script), kShow}));
+  // 100 x 30 turned by 20 degrees, each corner on whole twips.
+  EXPECT_EQ(s.lines, (Lines{"104.2", "62.4"}));
+}
+
+TEST(TextFieldScripts, AClickPutsTheCaretAtTheNearestCharacterEdge) {
+  Asm script = makeField("aaaa");
+  script.push({"t"}).getVar().push({"type", "input"}).setMember();
+  Session s(makeMovie(400, 200, {testFont(), doAction(script), kShow}));
+  // The text starts 2 px inside the field at x 50; "a" is 10 px wide: 78 px is in the third "a"'s right half.
+  s.player->mouseMove(78 * 20, 20 * 20);
+  s.player->mouseDown(78 * 20, 20 * 20);
+  s.player->mouseUp(78 * 20, 20 * 20);
+  auto& vm = s.scripts->vm();
+  script::Value selection = vm.getMember(script::Value(vm.global()), "Selection");
+  script::Value caret = vm.callValue(vm.getMember(selection, "getCaretIndex"), selection, {});
+  EXPECT_EQ(vm.toString(caret), "3");
+}
+
+TEST(TextFieldScripts, AClickOnAnAsfunctionLinkCallsTheFunctionWithItsArgument) {
+  Asm script = makeField("");
+  script.defineFunction("hello", {"arg"}, Asm().push({"arg"}).getVar().trace());
+  script.push({"t"}).getVar().push({"html", true}).setMember();
+  script.push({"t"}).getVar().push({"selectable", false}).setMember();
+  script.push({"t"}).getVar().push({"htmlText", "aa<a href='asfunction:hello,there'>aa</a>"}).setMember();
+  Session s(makeMovie(400, 200, {testFont(), doAction(script), kShow}));
+  s.player->mouseMove(60 * 20, 20 * 20);  // on the second "a": no link
+  s.player->mouseDown(60 * 20, 20 * 20);
+  s.player->mouseUp(60 * 20, 20 * 20);
+  s.player->mouseMove(75 * 20, 20 * 20);  // on the third: the link
+  s.player->mouseDown(75 * 20, 20 * 20);
+  s.player->mouseUp(75 * 20, 20 * 20);
+  EXPECT_EQ(s.lines, (Lines{"there"}));
+}
+
+TEST(TextFieldScripts, AWatcherOfTheTextHearsNoOldValueFromTheGetter) {
+  Asm watcher = Asm().push({"old"}).getVar().trace().push({"new"}).getVar().ret();
+  Asm script = makeField("before");
+  script.defineFunction("w", {"name", "old", "new"}, watcher);
+  script.push({"w"}).getVar().push({"text", 2, "t"}).getVar().push({"watch"}).callMethod().pop();
+  script.push({"t"}).getVar().push({"text", "after"}).setMember();
+  script.raw(traceField("text").bytes());
+  Session s(makeMovie(400, 200, {testFont(), doAction(script), kShow}));
+  EXPECT_EQ(s.lines, (Lines{"undefined", "after"}));
+}
+
+}  // namespace
