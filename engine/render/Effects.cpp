@@ -51,8 +51,12 @@ void boxLine(int* data, int count, int stride, int window, std::vector<int>& cop
   }
 }
 
-// The box width of a blur of `size` pixels.
-int boxWindow(double size) { return std::max(1, static_cast<int>(std::lround(size))); }
+// The box a blur of `size` pixels averages over: the widest odd count of pixels that fits
+// in the size, so that the box stays centred on its pixel (2 and less do not blur).
+int boxWindow(double size) {
+  const int whole = static_cast<int>(std::clamp(std::floor(size), 1.0, 1023.0));
+  return whole % 2 ? whole : whole - 1;
+}
 
 void blurPlane(Plane& plane, double sizeX, double sizeY, int passes) {
   const int wx = boxWindow(sizeX), wy = boxWindow(sizeY);
@@ -287,7 +291,7 @@ void applyFilters(QImage& image, const std::vector<swf::Filter>& filters, double
       case swf::filter::kGradientGlow: shadowLike(image, f, scale, gradientPalette(f.colors, f.ratios)); break;
       case swf::filter::kBevel:
         if (f.colors.size() >= 2)
-          bevelLike(image, f, scale, [shadow = f.colors[0], highlight = f.colors[1]](int difference) {
+          bevelLike(image, f, scale, [highlight = f.colors[0], shadow = f.colors[1]](int difference) {
             return difference > 0 ? premultiplied(shadow, difference) : premultiplied(highlight, -difference);
           });
         break;

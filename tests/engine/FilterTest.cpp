@@ -40,7 +40,7 @@ TEST(Filters, EachBlurPassSpreadsABoxOfTheBlurSize) {
   struct Case {
     double size;
     int passes, width;
-  } cases[] = {{5, 1, 5}, {5, 2, 9}, {5, 3, 13}, {3, 1, 3}, {1, 1, 1}};
+  } cases[] = {{5, 1, 5}, {5, 2, 9}, {5, 3, 13}, {3, 1, 3}, {4, 1, 3}, {6, 2, 9}, {2, 1, 1}, {1, 1, 1}};
   for (const auto& c : cases) {
     QImage image(32, 1, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -180,7 +180,7 @@ TEST(Filters, GradientBevelLightsOneSideAndShadesTheOther) {
 TEST(Filters, OuterBevelKeepsOffTheShape) {
   swf::Filter f;
   f.type = swf::filter::kBevel;
-  f.colors = {{0, 0, 0, 255}, {255, 255, 0, 255}};  // shadow, highlight
+  f.colors = {{255, 255, 0, 255}, {0, 0, 0, 255}};  // highlight, shadow
   f.blurX = f.blurY = 2 * kOne;
   f.distance = 3 * kOne;
   f.strength = 256;
