@@ -120,6 +120,14 @@ TEST(Filters, ConvolutionBeyondTheEdgeTakesTheEdgeOrTheDefaultColour) {
   EXPECT_EQ(at(filled, 1, 0), qRgba(0, 0, 255, 255));
 }
 
+TEST(Filters, AConvolutionTooBigToWorkThroughLeavesThePictureAlone) {
+  QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+  image.fill(qRgba(0, 0, 255, 255));
+  const QImage before = image;
+  applyFilters(image, {convolution(255, 255, std::vector<float>(255 * 255, 1.0f))}, 1.0);
+  EXPECT_EQ(image, before);
+}
+
 swf::Filter gradientFilter(std::uint8_t type, std::vector<swf::Rgba> colours, std::vector<std::uint8_t> ratios) {
   swf::Filter f;
   f.type = type;
