@@ -191,7 +191,7 @@ inline constexpr std::uint8_t kDropShadow = 0, kBlur = 1, kGlow = 2, kBevel = 3,
 }
 
 // One filter of any kind; fields unused by the kind stay at their defaults.
-// Drop shadow and glow: colors[0]; bevel: colors[0] shadow, colors[1] highlight;
+// Drop shadow and glow: colors[0]; bevel: colors[0] highlight, colors[1] shadow (as movies store them);
 // gradient glow/bevel: colors with ratios.
 struct Filter {
   std::uint8_t type = filter::kBlur;

@@ -51,8 +51,12 @@ void boxLine(int* data, int count, int stride, int window, std::vector<int>& cop
   }
 }
 
-// The box width of a blur of `size` pixels.
-int boxWindow(double size) { return std::max(1, static_cast<int>(std::lround(size))); }
+// The box a blur of `size` pixels averages over: the widest odd count of pixels that fits
+// in the size, so that the box stays centred on its pixel (2 and less do not blur).
+int boxWindow(double size) {
+  const int whole = static_cast<int>(std::clamp(std::floor(size), 1.0, 1023.0));
+  return whole % 2 ? whole : whole - 1;
+}
 
 void blurPlane(Plane& plane, double sizeX, double sizeY, int passes) {
   const int wx = boxWindow(sizeX), wy = boxWindow(sizeY);
@@ -178,8 +182,13 @@ std::array<QRgb, 256> singleColourPalette(const swf::Rgba& colour) {
 void convolve(QImage& image, const swf::Filter& f) {
   const int mx = f.matrixX, my = f.matrixY;
   if (mx == 0 || my == 0 || f.matrix.size() < static_cast<std::size_t>(mx) * static_cast<std::size_t>(my)) return;
-  const QImage source = image;
   const int w = image.width(), h = image.height();
+  // The weights apply to straight (not premultiplied) colours.
+  std::vector<QRgb> source(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    const auto* s = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < w; ++x) source[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = qUnpremultiply(s[x]);
+  }
   const float divisor = f.divisor == 0 ? 1.0f : f.divisor;
   const QRgb outside = qRgba(f.defaultColor.r, f.defaultColor.g, f.defaultColor.b, f.defaultColor.a);
   auto straight = [&](int x, int y) -> QRgb {
@@ -187,23 +196,28 @@ void convolve(QImage& image, const swf::Filter& f) {
       if (!f.clamp) return outside;
       x = std::clamp(x, 0, w - 1), y = std::clamp(y, 0, h - 1);
     }
-    const QRgb p = reinterpret_cast<const QRgb*>(source.constScanLine(y))[x];
-    const int a = qAlpha(p);
-    if (a == 0) return 0;
-    return qRgba(qRed(p) * 255 / a, qGreen(p) * 255 / a, qBlue(p) * 255 / a, a);
+    return source[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
   };
-  const int cx = mx / 2, cy = my / 2;
+  // Only the weights that count; a matrix too big to work through in reasonable time
+  // leaves the picture as it is rather than stall the player.
+  struct Tap {
+    int dx, dy;
+    float weight;
+  };
+  std::vector<Tap> taps;
+  for (int j = 0; j < my; ++j)
+    for (int i = 0; i < mx; ++i)
+      if (const float k = f.matrix[static_cast<std::size_t>(j * mx + i)]; k != 0) taps.push_back({i - mx / 2, j - my / 2, k});
+  constexpr double kMostWork = 2e8;
+  if (static_cast<double>(taps.size()) * w * h > kMostWork) return;
   for (int y = 0; y < h; ++y) {
     auto* d = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < w; ++x) {
       float r = 0, g = 0, b = 0, a = 0;
-      for (int j = 0; j < my; ++j)
-        for (int i = 0; i < mx; ++i) {
-          const float k = f.matrix[static_cast<std::size_t>(j * mx + i)];
-          if (k == 0) continue;
-          const QRgb p = straight(x + i - cx, y + j - cy);
-          r += k * qRed(p), g += k * qGreen(p), b += k * qBlue(p), a += k * qAlpha(p);
-        }
+      for (const Tap& t : taps) {
+        const QRgb p = straight(x + t.dx, y + t.dy);
+        r += t.weight * qRed(p), g += t.weight * qGreen(p), b += t.weight * qBlue(p), a += t.weight * qAlpha(p);
+      }
       auto channel = [&](float v) { return std::clamp(static_cast<int>(v / divisor + f.bias), 0, 255); };
       const int na = f.preserveAlpha ? qAlpha(d[x]) : channel(a);
       const int nr = channel(r), ng = channel(g), nb = channel(b);
@@ -287,7 +301,7 @@ void applyFilters(QImage& image, const std::vector<swf::Filter>& filters, double
       case swf::filter::kGradientGlow: shadowLike(image, f, scale, gradientPalette(f.colors, f.ratios)); break;
       case swf::filter::kBevel:
         if (f.colors.size() >= 2)
-          bevelLike(image, f, scale, [shadow = f.colors[0], highlight = f.colors[1]](int difference) {
+          bevelLike(image, f, scale, [highlight = f.colors[0], shadow = f.colors[1]](int difference) {
             return difference > 0 ? premultiplied(shadow, difference) : premultiplied(highlight, -difference);
           });
         break;

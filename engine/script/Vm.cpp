@@ -591,6 +591,15 @@ int Vm::addTimer(Value function, Value thisValue, std::string method, double int
 
 void Vm::removeTimer(int id) { timers_.erase(id); }
 
+bool Vm::fireTimer(int id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return false;
+  const Timer timer = it->second;
+  Value fn = timer.method.empty() ? timer.function : getMember(timer.thisValue, timer.method);
+  call(fn, timer.thisValue, timer.args);
+  return true;
+}
+
 void Vm::runTimers() {
   double t = now();
   std::vector<int> due;

@@ -109,6 +109,8 @@ class Vm {
   // Timers for setInterval/setTimeout.
   int addTimer(Value function, Value thisValue, std::string method, double intervalMs, std::vector<Value> args, bool once);
   void removeTimer(int id);
+  // Runs timer `id` now, out of its turn (its schedule stays); false when there is none.
+  bool fireTimer(int id);
 
   bool equalsLoose(const Value& a, const Value& b);
   bool equalsPrimitive(const Value& a, const Value& b) const;

@@ -119,8 +119,9 @@ bool VideoDecoder::openContext() {
   if (!context) return false;
   context->thread_count = 1;  // one picture out for each packet in, at once
   context->max_pixels = static_cast<std::int64_t>(kMaxVideoSide) * kMaxVideoSide;
-  // The integer IDCT rounds H.263 blocks as the reference player does (the default does not).
-  if (static_cast<Codec>(format_.codecId) == Codec::SorensonH263) context->idct_algo = FF_IDCT_INT;
+  // The floating-point AAN IDCT rounds H.263 blocks as the reference player does (the
+  // default and the integer one are off by one here and there).
+  if (static_cast<Codec>(format_.codecId) == Codec::SorensonH263) context->idct_algo = FF_IDCT_FAAN;
   if (format_.width > 0 && format_.height > 0 && format_.width <= kMaxVideoSide && format_.height <= kMaxVideoSide) {
     context->width = format_.width;
     context->height = format_.height;

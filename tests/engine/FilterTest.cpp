@@ -40,7 +40,7 @@ TEST(Filters, EachBlurPassSpreadsABoxOfTheBlurSize) {
   struct Case {
     double size;
     int passes, width;
-  } cases[] = {{5, 1, 5}, {5, 2, 9}, {5, 3, 13}, {3, 1, 3}, {1, 1, 1}};
+  } cases[] = {{5, 1, 5}, {5, 2, 9}, {5, 3, 13}, {3, 1, 3}, {4, 1, 3}, {6, 2, 9}, {2, 1, 1}, {1, 1, 1}};
   for (const auto& c : cases) {
     QImage image(32, 1, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -120,6 +120,14 @@ TEST(Filters, ConvolutionBeyondTheEdgeTakesTheEdgeOrTheDefaultColour) {
   EXPECT_EQ(at(filled, 1, 0), qRgba(0, 0, 255, 255));
 }
 
+TEST(Filters, AConvolutionTooBigToWorkThroughLeavesThePictureAlone) {
+  QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+  image.fill(qRgba(0, 0, 255, 255));
+  const QImage before = image;
+  applyFilters(image, {convolution(255, 255, std::vector<float>(255 * 255, 1.0f))}, 1.0);
+  EXPECT_EQ(image, before);
+}
+
 swf::Filter gradientFilter(std::uint8_t type, std::vector<swf::Rgba> colours, std::vector<std::uint8_t> ratios) {
   swf::Filter f;
   f.type = type;
@@ -180,7 +188,7 @@ TEST(Filters, GradientBevelLightsOneSideAndShadesTheOther) {
 TEST(Filters, OuterBevelKeepsOffTheShape) {
   swf::Filter f;
   f.type = swf::filter::kBevel;
-  f.colors = {{0, 0, 0, 255}, {255, 255, 0, 255}};  // shadow, highlight
+  f.colors = {{255, 255, 0, 255}, {0, 0, 0, 255}};  // highlight, shadow
   f.blurX = f.blurY = 2 * kOne;
   f.distance = 3 * kOne;
   f.strength = 256;

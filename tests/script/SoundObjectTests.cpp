@@ -217,6 +217,20 @@ TEST(SoundObject, ARenamedClipIsLookedForByThePathItHadWhenTheSoundWasMade) {
   EXPECT_EQ(s.lines, std::vector<std::string>{"100"});
 }
 
+TEST(SoundObject, ALoadIsToldAtTheEndOfTheFrameItEndedIn) {
+  // No file reader: the load fails at once, and onLoad(false) comes with the first frame.
+  Asm script;
+  script.push({"s"}).push({0, "Sound"}).op(0x40).setVar();
+  script.push({"s"}).getVar().push({"onLoad"}).defineFunction("", {"ok"}, Asm().push({"ok"}).getVar().trace()).setMember();
+  script = call(script, "s", "loadSound", {"missing.mp3", false});
+  script.pop();
+  auto tags = toneTags();
+  tags.push_back(frameScript(script));
+  tags.push_back(Tag{swf::ShowFrame{}});
+  SoundSession s(tags);
+  EXPECT_EQ(s.lines, std::vector<std::string>{"false"});
+}
+
 TEST(SoundObject, DurationPositionAndStopFollowTheVoice) {
   auto tags = toneTags();
   Asm script = soundScript(Asm().push({script::testing::Undef{}}), Asm());

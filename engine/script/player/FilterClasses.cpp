@@ -218,7 +218,8 @@ std::optional<swf::Filter> toRecord(const FilterState& s) {
     case swf::filter::kDropShadow:
     case swf::filter::kGlow: f.colors = {rgbaOf(num("color"), num("alpha"))}; break;
     case swf::filter::kBevel:
-      f.colors = {rgbaOf(num("shadowColor"), num("shadowAlpha")), rgbaOf(num("highlightColor"), num("highlightAlpha"))};
+      // A bevel holds its highlight first, as movies store it.
+      f.colors = {rgbaOf(num("highlightColor"), num("highlightAlpha")), rgbaOf(num("shadowColor"), num("shadowAlpha"))};
       break;
     case swf::filter::kGradientGlow:
     case swf::filter::kGradientBevel: {
@@ -288,12 +289,12 @@ Value fromRecord(Vm& vm, const Registry& registry, const swf::Filter& f) {
   if (!f.colors.empty()) {
     set("color", color(f.colors[0]));
     set("alpha", f.colors[0].a / 255.0);
-    set("shadowColor", color(f.colors[0]));
-    set("shadowAlpha", f.colors[0].a / 255.0);
   }
   if (f.colors.size() > 1) {
-    set("highlightColor", color(f.colors[1]));
-    set("highlightAlpha", f.colors[1].a / 255.0);
+    set("highlightColor", color(f.colors[0]));
+    set("highlightAlpha", f.colors[0].a / 255.0);
+    set("shadowColor", color(f.colors[1]));
+    set("shadowAlpha", f.colors[1].a / 255.0);
   }
   if (s->texts.count("type")) s->texts["type"] = f.onTop ? "full" : f.innerShadow ? "inner" : "outer";
   if (f.type == swf::filter::kGradientGlow || f.type == swf::filter::kGradientBevel) {

@@ -120,6 +120,16 @@ class SoundService {
 
   PlayerScripts& scripts() { return scripts_; }
 
+  // A load's poll runs at the end of every frame too, so that what has arrived is told
+  // in the frame it arrived in, whatever the timer's pace.
+  void watchLoad(int pollTimer) { loadPolls_.push_back(pollTimer); }
+  void pollLoads() {
+    std::vector<int> polls = std::move(loadPolls_);
+    loadPolls_.clear();
+    for (int id : polls)
+      if (scripts_.vm().fireTimer(id)) loadPolls_.push_back(id);
+  }
+
  private:
   ClipObject* clipFor(const Value& target) {
     if (Object* o = target.object(); o && o->kind() == ObjectKind::Stage)
@@ -152,6 +162,7 @@ class SoundService {
   int nextLoad_ = 1;
   sound::ChannelTransform movie_;
   std::unordered_map<sound::Mixer::GroupId, Group> groups_;
+  std::vector<int> loadPolls_;
 };
 
 double millis(std::size_t frames) { return std::round(static_cast<double>(frames) * 1000.0 / 44100.0); }
@@ -463,8 +474,10 @@ void installSoundObject(PlayerScripts& scripts) {
       return Value();
     });
     *timerId = vm.addTimer(Value(poll), Value(self), {}, kCompletionPollMs, {}, false);
+    service->watchLoad(*timerId);
     return Value();
   });
+  scripts.addFrameListener([service] { service->pollLoads(); });
 }
 
 }  // namespace plavex::script
