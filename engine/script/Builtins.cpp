@@ -222,7 +222,8 @@ void installFunction(Vm& vm, Object* g) {
   g->setOwn("Function", ctor, prop::kDontEnum);
   vm.defineMethod(proto, "call", [](Vm& vm, const CallArgs& a) -> Value {
     std::span<const Value> rest = a.args.size() > 1 ? a.args.subspan(1) : std::span<const Value>();
-    Value self = a[0];
+    // Without an object to run on, the function runs on _global.
+    Value self = a[0].isNullish() ? Value(vm.global()) : a[0];
     return vm.callValue(a.thisValue, self, rest);
   });
   vm.defineMethod(proto, "apply", [](Vm& vm, const CallArgs& a) -> Value {
@@ -230,7 +231,7 @@ void installFunction(Vm& vm, Object* g) {
     if (Object* list = a[1].object()) {
       if (list->kind() == ObjectKind::Array) args = list->elementValues();
     }
-    return vm.callValue(a.thisValue, a[0], args);
+    return vm.callValue(a.thisValue, a[0].isNullish() ? Value(vm.global()) : a[0], args);
   });
 }
 
@@ -241,10 +242,12 @@ Value primitiveOf(const CallArgs& a, ObjectKind kind) {
 }
 
 void installBooleanNumber(Vm& vm, Object* g) {
+  // Boolean(v) and Number(v) through super() turn the subclass instance into a wrapper.
   Object* bproto = vm.protoOf("Boolean");
   bproto->primitive = false;
   // Called without an argument, Boolean gives undefined (Number and String give 0 and "").
   Object* bctor = vm.newFunction([](Vm& vm, const CallArgs& a) -> Value {
+    if (a.viaSuper) return becomeWrapper(a, ObjectKind::Boolean, a.size() ? vm.toBool(a[0]) : false);
     return a.size() ? Value(vm.toBool(a[0])) : Value();
   }, bproto);
   bctor->nativeConstructor = [](Vm& vm, const CallArgs& a) -> Value {
@@ -261,6 +264,7 @@ void installBooleanNumber(Vm& vm, Object* g) {
 
   Object* nproto = vm.protoOf("Number");
   Object* nctor = vm.newFunction([](Vm& vm, const CallArgs& a) -> Value {
+    if (a.viaSuper) return becomeWrapper(a, ObjectKind::Number, a.size() ? vm.toNumber(a[0]) : 0.0);
     return a.size() ? vm.toNumber(a[0]) : 0.0;
   }, nproto);
   nctor->nativeConstructor = [](Vm& vm, const CallArgs& a) -> Value {

@@ -16,6 +16,15 @@ void installGeom(Vm& vm, Object* global);
 void installNatives(Vm& vm, Object* global);
 // flash.external.ExternalInterface (after installGeom, which makes the flash package).
 void installExternalInterface(Vm& vm, Object* global);
+// Boolean, Number and String run through super(): a plain `this` becomes a wrapper of
+// `primitive`; the call gives the primitive as when called as a function.
+inline Value becomeWrapper(const CallArgs& a, ObjectKind kind, Value primitive) {
+  if (Object* self = a.thisValue.object(); self && self->kind() == ObjectKind::Plain) {
+    self->becomeKind(kind);
+    self->primitive = primitive;
+  }
+  return primitive;
+}
 // Gives `target` the listener list and the AsBroadcaster methods (Key, Mouse, Stage …).
 void initializeBroadcaster(Vm& vm, Object* target);
 

@@ -280,13 +280,20 @@ Value sortOn(Vm& vm, const CallArgs& a) {
 }
 
 Value construct(Vm& vm, const CallArgs& a) {
+  // Through super() the subclass instance itself becomes the array.
+  Object* self = a.viaSuper ? a.thisValue.object() : nullptr;
+  if (self && self->kind() == ObjectKind::Plain) self->becomeKind(ObjectKind::Array);
+  else self = nullptr;
   // One number is a length; anything else lists the elements.
   if (a.size() == 1 && a[0].isNumber()) {
-    Object* array = vm.newArray();
+    Object* array = self ? self : vm.newArray();
     array->setArrayLength(toInt32(a[0].number()));
     return array;
   }
-  return vm.newArray(std::vector<Value>(a.args.begin(), a.args.end()));
+  std::vector<Value> elements(a.args.begin(), a.args.end());
+  if (!self) return vm.newArray(std::move(elements));
+  for (std::size_t i = 0; i < elements.size(); ++i) self->setElement(static_cast<std::int64_t>(i), elements[i]);
+  return self;
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ std::u16string upper(std::u16string s, bool toUpper) {
 void installString(Vm& vm, Object* g) {
   Object* proto = vm.protoOf("String");
   Object* ctor = vm.newFunction([](Vm& vm, const CallArgs& a) -> Value {
+    if (a.viaSuper) return becomeWrapper(a, ObjectKind::String, Value(a.size() ? vm.toString(a[0]) : std::string()));
     return a.size() ? Value(vm.toString(a[0])) : Value("");
   }, proto);
   ctor->nativeConstructor = [](Vm& vm, const CallArgs& a) -> Value {

@@ -94,9 +94,16 @@ RunResult Vm::run(std::span<const std::uint8_t> code, Object* target) {
   return out;
 }
 
-Vm::Status Vm::callCode(Object* fn, const Value& thisValue, std::span<const Value> args, Value& result,
+Vm::Status Vm::callCode(Object* fn, const Value& thisArg, std::span<const Value> args, Value& result,
                         Object* calledThrough) {
   const FunctionCode& code = *fn->code;
+  // A primitive `this` is made an object; when its class makes none, `this` is _global.
+  Value thisValue = thisArg;
+  if (!thisArg.isObject() && !thisArg.isNullish()) {
+    Object* boxed = toObject(thisArg);
+    thisValue = boxed ? Value(boxed) : Value(global_);
+    if (abort_) return Status::Abort;
+  }
   Frame f;
   f.code = code.body;
   f.constants = code.constants;
@@ -924,7 +931,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
           }
         }
         if (namesEqual(name, "super", caseSensitive()) && f.superObject) {
-          Object* home = f.superObject->home;
+          Object* home = superHome(f.superObject);
           fn = home ? getMember(Value(home), "__constructor__") : Value();
           Value r;
           if (Object* ctor = fn.object(); ctor && ctor->isFunction()) {
@@ -944,13 +951,21 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         calledOn = base;
         argsFromStack(args);
         std::string name = nameValue.isNullish() ? std::string() : toString(nameValue);
+        // A primitive whose class a script replaced is made an object once, for the lookup and `this`.
+        if (!base.isObject() && !base.isNullish() && !builtinBoxing(base)) {
+          Object* boxed = toObject(base);
+          base = boxed ? Value(boxed) : Value();
+        }
         Object* baseObject = base.object();
         const bool throughSuper = baseObject && baseObject->kind() == ObjectKind::Super;
         Value self = throughSuper ? baseObject->primitive : base;
         Value fn;
         if (name.empty()) {
           fn = base;
-          if (throughSuper) fn = baseObject->home ? getMember(Value(baseObject->home), "__constructor__") : Value();
+          if (throughSuper) {
+            Object* home = superHome(baseObject);
+            fn = home ? getMember(Value(home), "__constructor__") : Value();
+          }
           if (!throughSuper && op == 0x52) self = Value();
         } else {
           fn = getMember(base, name);
@@ -1164,7 +1179,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
       case 0x54: {  // InstanceOf
         Value ctor = pop();
         Value v = pop();
-        push(instanceOf(v, ctor.object()));
+        push(instanceOfClass(v, ctor));
         break;
       }
       case 0x66: { Value a = pop(), b = pop(); push(equalsStrict(b, a)); break; }
@@ -1183,7 +1198,13 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
       case 0x2B: {  // CastOp
         Value v = pop();
         Value ctor = pop();
-        push(instanceOf(v, ctor.object()) ? v : Value::null());
+        // A primitive is made an object (by whatever _global's class does) and casts to null.
+        if (!v.isObject()) {
+          toObject(v);
+          push(Value::null());
+          break;
+        }
+        push(instanceOfClass(v, ctor) ? v : Value::null());
         break;
       }
       case 0x2C: {  // ImplementsOp

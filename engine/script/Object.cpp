@@ -207,7 +207,6 @@ void Heap::collect(std::span<Object* const> roots, std::span<const Value> extraV
       markValue(w.userData, work);
     }
     for (Object* i : o->interfaces) work.push_back(i);
-    work.push_back(o->home);
     if (const XmlNodeData* x = o->xml.get()) {
       markValue(x->name, work);
       markValue(x->value, work);

@@ -83,6 +83,7 @@ struct CallArgs {
   Value thisValue;
   std::span<const Value> args;
   Object* callee = nullptr;
+  bool viaSuper = false;  // super(…) or super.method(…): `this` is the subclass instance
   const Value& operator[](std::size_t i) const {
     static const Value undefinedValue;
     return i < args.size() ? args[i] : undefinedValue;
@@ -119,6 +120,10 @@ class Object {
   Object& operator=(const Object&) = delete;
 
   ObjectKind kind() const { return kind_; }
+  // A built-in constructor run through super() makes a plain instance one of its kind.
+  void becomeKind(ObjectKind kind) {
+    if (kind_ == ObjectKind::Plain) kind_ = kind;
+  }
   bool isFunction() const { return kind_ == ObjectKind::Function; }
   // The prototype link: the __proto__ property when it holds an object.
   Object* proto() const { return proto_; }
@@ -192,8 +197,10 @@ class Object {
   StageObject* stage = nullptr;
   // watch().
   std::vector<std::pair<std::string, Watcher>> watchers;
-  // super: the prototype the running method belongs to (its `this` is in `primitive`).
-  Object* home = nullptr;
+  // super: its `this` is in `primitive`; the running method's home is this.__proto__, or as
+  // many prototypes higher as calls were made through super. It is found when used, so a
+  // change of this.__proto__ in between counts.
+  int superDepth = 0;
   // Interfaces an AS2 class implements (ImplementsOp).
   std::vector<Object*> interfaces;
   // XMLNode and XML objects.

@@ -67,6 +67,52 @@ void Vm::installBuiltins() {
     protos_[name] = heap_.make(ObjectKind::Plain, objectProto);
   }
   installCoreBuiltins(*this);
+  auto builtin = [&](const char* name) {
+    const Property* p = global_->findOwn(name);
+    return p ? p->value.object() : nullptr;
+  };
+  builtinBoolean_ = builtin("Boolean");
+  builtinNumber_ = builtin("Number");
+  builtinString_ = builtin("String");
+}
+
+namespace {
+
+const char* wrapperClassName(const Value& v) {
+  switch (v.type()) {
+    case Type::Boolean: return "Boolean";
+    case Type::Number: return "Number";
+    case Type::String: return "String";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+bool Vm::builtinBoxing(const Value& v) const {
+  const char* name = wrapperClassName(v);
+  if (!name) return false;
+  Object* builtin = v.isString() ? builtinString_ : v.isNumber() ? builtinNumber_ : builtinBoolean_;
+  const Property* p = global_->findOwn(name);
+  return p && !p->isAccessor() && p->value.object() == builtin && builtin;
+}
+
+Object* Vm::toObject(const Value& v) {
+  if (v.isObject()) return v.object();
+  const char* name = wrapperClassName(v);
+  if (!name) return nullptr;
+  if (builtinBoxing(v)) {
+    ObjectKind kind = v.isString() ? ObjectKind::String : v.isNumber() ? ObjectKind::Number : ObjectKind::Boolean;
+    Object* wrapper = heap_.make(kind, protoOf(name));
+    wrapper->primitive = v;
+    return wrapper;
+  }
+  // The class is looked up like any member of _global (getters run, __resolve does not).
+  Value cls = getMember(Value(global_), name);
+  Object* fn = cls.object();
+  if (!fn || !fn->isFunction() || aborted() || hasPendingThrow()) return nullptr;
+  Value args[] = {v};
+  return construct(cls, args).object();
 }
 
 Object* Vm::protoOf(std::string_view builtin) const {
@@ -249,6 +295,11 @@ bool prototypeChainTooLong(const Object* o) {
 }  // namespace
 
 bool Vm::lookupMember(Object* o, std::string_view name, Value& out) {
+  if (o->kind() == ObjectKind::Super) {
+    // super reads from the parent of the running method's home.
+    Object* home = superHome(o);
+    return home && home->proto() && lookupMember(home->proto(), name, out);
+  }
   if (o->kind() == ObjectKind::Array && namesEqual(name, "length", caseSensitive())) {
     out = Value(static_cast<double>(o->arrayLength()));
     return true;
@@ -293,6 +344,13 @@ Value Vm::getMemberValue(const Value& base, const Value& name) {
   return getMember(base, toString(name));
 }
 
+Value Vm::boxedMember(const Value& base, std::string_view name) {
+  Object* o = toObject(base);
+  Value out;
+  if (o) lookupMember(o, name, out);
+  return out;
+}
+
 Value Vm::getMember(const Value& base, std::string_view name) {
   switch (base.type()) {
     case Type::Object: {
@@ -300,9 +358,12 @@ Value Vm::getMember(const Value& base, std::string_view name) {
       lookupMember(base.object(), name, out);
       return out;
     }
-    case Type::String: return stringMember(base.string(), name);
+    case Type::String:
+      if (!builtinBoxing(base)) return boxedMember(base, name);
+      return stringMember(base.string(), name);
     case Type::Number:
     case Type::Boolean: {
+      if (!builtinBoxing(base)) return boxedMember(base, name);
       Object* proto = protoOf(base.isNumber() ? "Number" : "Boolean");
       Property* p = proto->find(name);
       if (!p) return Value();
@@ -408,6 +469,40 @@ std::vector<std::string> Vm::enumerate(Object* o) {
   return out;
 }
 
+bool Vm::instanceOfClass(const Value& v, const Value& cls) {
+  // A display object that has left the stage is no object any more.
+  auto live = [](const Object* o) {
+    return o && (o->kind() != ObjectKind::Stage || (o->stage && !o->stage->removed())) ? o : nullptr;
+  };
+  if (!v.isObject()) return false;
+  Object* constructor = cls.isObject() ? cls.object() : toObject(cls);
+  if (!live(constructor) || aborted() || hasPendingThrow()) return false;
+  const Property* stored = constructor->findOwn("prototype");
+  Value protoValue = stored && !stored->isAccessor() ? stored->value : Value();
+  Object* target = protoValue.isObject() ? protoValue.object() : toObject(protoValue);
+  const Object* o = live(v.object());
+  if (!o || !target || aborted() || hasPendingThrow()) return false;
+  int guard = 0;
+  for (Object* p = o->proto(); p && p->kind() != ObjectKind::Stage && guard < 256; p = p->proto(), ++guard) {
+    if (p == target) return true;
+    if (implementsInterface(p, constructor)) return true;
+  }
+  return false;
+}
+
+bool Vm::implementsInterface(Object* proto, Object* constructor) {
+  // Interfaces declared with ImplementsOp on a prototype along the chain.
+  std::vector<Object*> pending(proto->interfaces.begin(), proto->interfaces.end());
+  for (int n = 0; !pending.empty() && n < 256; ++n) {
+    Object* iface = pending.back();
+    pending.pop_back();
+    if (iface == constructor) return true;
+    Value ip = getMember(Value(iface), "prototype");
+    if (Object* ipo = ip.object()) pending.insert(pending.end(), ipo->interfaces.begin(), ipo->interfaces.end());
+  }
+  return false;
+}
+
 bool Vm::instanceOf(const Value& v, Object* constructor) {
   Object* o = v.object();
   if (!o || !constructor) return false;
@@ -416,16 +511,7 @@ bool Vm::instanceOf(const Value& v, Object* constructor) {
   if (!target) return false;
   int guard = 0;
   for (Object* p = o->proto(); p && guard < 256; p = p->proto(), ++guard) {
-    if (p == target) return true;
-    // Interfaces declared with ImplementsOp on a prototype along the chain.
-    std::vector<Object*> pending(p->interfaces.begin(), p->interfaces.end());
-    for (int n = 0; !pending.empty() && n < 256; ++n) {
-      Object* iface = pending.back();
-      pending.pop_back();
-      if (iface == constructor) return true;
-      Value ip = getMember(Value(iface), "prototype");
-      if (Object* ipo = ip.object()) pending.insert(pending.end(), ipo->interfaces.begin(), ipo->interfaces.end());
-    }
+    if (p == target || implementsInterface(p, constructor)) return true;
   }
   return false;
 }
@@ -454,7 +540,7 @@ Vm::Status Vm::callObject(Object* fn, const Value& thisValue, std::span<const Va
     return Status::Normal;
   }
   ++depth_;
-  CallArgs call{thisValue, args, fn};
+  CallArgs call{thisValue, args, fn, superObject != nullptr};
   result = fn->native(*this, call);
   --depth_;
   if (abort_) return Status::Abort;
@@ -479,6 +565,8 @@ Value Vm::construct(const Value& constructor, std::span<const Value> args) {
   }
   Value protoValue = getMember(constructor, "prototype");
   Object* o = heap_.make(ObjectKind::Plain, protoValue.object() ? protoValue.object() : protoOf("Object"));
+  // A primitive prototype is what the new object's __proto__ holds (and its chain ends there).
+  if (!protoValue.isObject() && !protoValue.isNullish()) o->setProtoValue(protoValue);
   o->setOwn("__constructor__", fn, prop::kDontEnum);
   if (version_ < 7) o->setOwn("constructor", fn, prop::kDontEnum);
   Value result;
@@ -493,14 +581,19 @@ Object* Vm::makeSuper(const Value& thisValue, Object* calledThrough) {
   // The home is the prototype whose parent `super` addresses: this.__proto__ for an
   // ordinary call, one level higher for each call made through super.
   Object* self = thisValue.object();
-  Object* home = calledThrough ? calledThrough->proto() : (self ? self->proto() : nullptr);
-  if (!home) return nullptr;
-  // A display object in the chain ends it for super: its methods and constructor stay out of reach.
-  const bool reachable = home->kind() != ObjectKind::Stage;
-  Object* s = heap_.make(ObjectKind::Super, reachable ? home->proto() : nullptr);
-  s->home = reachable ? home : nullptr;
+  if (!self || (!calledThrough && !self->proto())) return nullptr;
+  Object* s = heap_.make(ObjectKind::Super, nullptr);
+  s->superDepth = calledThrough ? calledThrough->superDepth + 1 : 0;
   s->primitive = thisValue;
   return s;
+}
+
+Object* Vm::superHome(const Object* superObject) const {
+  Object* self = superObject->primitive.object();
+  Object* home = self ? self->proto() : nullptr;
+  for (int i = 0; home && i < superObject->superDepth; ++i) home = home->proto();
+  // A display object in the chain ends it for super: its methods and constructor stay out of reach.
+  return home && home->kind() != ObjectKind::Stage ? home : nullptr;
 }
 
 void Vm::abortWith(RunOutcome outcome, std::string message) {

@@ -96,6 +96,17 @@ class Vm {
   // Own and inherited enumerable names in the reference player's order.
   std::vector<std::string> enumerate(Object* o);
   bool instanceOf(const Value& v, Object* constructor);
+  // InstanceOf as the action does it: the class may be a primitive (made an object first), its
+  // own `prototype` is read as stored (no getter, whatever the version), and display objects
+  // in the chain end it.
+  bool instanceOfClass(const Value& v, const Value& cls);
+  // ToObject: a primitive becomes `new _global.Boolean/Number/String(v)`, the class read from
+  // _global each time as a script may replace it. Null for undefined and null, and when the
+  // class makes no object.
+  Object* toObject(const Value& v);
+  // Whether the class of the primitive `v` on _global is still the built-in one, so that reading
+  // its members needs no wrapper.
+  bool builtinBoxing(const Value& v) const;
   // Calls with the result; a throw inside leaves pendingThrow() set.
   Value callValue(const Value& function, const Value& thisValue, std::span<const Value> args);
   Value construct(const Value& constructor, std::span<const Value> args);
@@ -154,7 +165,11 @@ class Vm {
   Object* scopeObject(Frame& f, Object* scope);
   Object* currentTarget(Frame& f);
   Value stringMember(const std::string& s, std::string_view name);
+  Value boxedMember(const Value& base, std::string_view name);
+  bool implementsInterface(Object* proto, Object* constructor);
   Object* makeSuper(const Value& thisValue, Object* calledThrough);
+  // The prototype a super object's method belongs to now (null when the chain ends first).
+  Object* superHome(const Object* superObject) const;
   void gotoFrameValue(StageObject* target, const Value& frame, bool play, int bias);
   void getUrl(const std::string& url, const std::string& target);
 
@@ -166,6 +181,9 @@ class Vm {
   Heap heap_;
   Object* global_ = nullptr;
   std::unordered_map<std::string, Object*> protos_;
+  Object* builtinBoolean_ = nullptr;  // the classes toObject uses while _global keeps them
+  Object* builtinNumber_ = nullptr;
+  Object* builtinString_ = nullptr;
   std::unordered_map<StageObject*, Object*> stageObjects_;
   std::function<void(const std::string&)> traceSink_;
   std::function<double()> clock_;

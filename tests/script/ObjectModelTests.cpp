@@ -145,4 +145,77 @@ TEST(StringMethods, FollowTheArgumentRulesOfTheirVersion) {
   }
 }
 
+// Primitives become objects through whatever class _global holds under their name.
+TEST(PrimitiveBoxing, UsesTheClassThatGlobalHoldsNow) {
+  Asm made;
+  made.push({"made"}).trace();
+  Asm a;
+  a.push({"C"}).defineFunction("", {"v"}, made).setVar();
+  a.push({"C"}).getVar().push({"prototype"}).getMember().push({"tag", "C"}).setMember();
+  a.push({"abc", "tag"}).getMember().trace();  // the built-in String: no call, no tag
+  a.push({"_global"}).getVar().push({"String", "C"}).getVar().setMember();
+  a.push({"abc", "tag"}).getMember().trace();
+  EXPECT_EQ(runActions(8, a).lines, (Lines{"undefined", "made", "C"}));
+}
+
+TEST(PrimitiveBoxing, ACastOfAPrimitiveIsNull) {
+  Asm a;
+  a.push({"Object"}).getVar().push({"abc"}).op(0x2B).trace();
+  EXPECT_EQ(runActions(8, a).lines, (Lines{"null"}));
+}
+
+TEST(FunctionCall, WithoutAnObjectRunsOnGlobal) {
+  Asm body;
+  body.push({"this"}).getVar().push({"_global"}).getVar().op(0x66).trace();
+  for (const char* method : {"call", "apply"}) {
+    Asm a;
+    a.push({"f"}).defineFunction("", {}, body).setVar();
+    a.push({NullV{}, 1, "f"}).getVar().push({method}).callMethod().pop();
+    EXPECT_EQ(runActions(8, a).lines, (Lines{"true"})) << method;
+  }
+}
+
+TEST(SuperConstructor, ABuiltInClassTurnsTheInstanceIntoOneOfItsKind) {
+  Asm init;
+  init.push({0, "super"}).callFunction().pop();
+  Asm a;
+  // p = {__constructor__: Array, init: function () { super(); }, __proto__: Array.prototype}
+  a.push({"p", "__constructor__", "Array"}).getVar().push({"init"}).defineFunction("", {}, init).push({2}).op(0x43).setVar();
+  a.push({"p"}).getVar().push({"__proto__", "Array"}).getVar().push({"prototype"}).getMember().setMember();
+  a.push({"o", 0}).op(0x43).setVar();
+  a.push({"o"}).getVar().push({"__proto__", "p"}).getVar().setMember();
+  a.push({0, "o"}).getVar().push({"init"}).callMethod().pop();
+  a.push({"o"}).getVar().push({3, "x"}).setMember();
+  a.push({"o"}).getVar().push({"length"}).getMember().trace();
+  EXPECT_EQ(runActions(8, a).lines, (Lines{"4"}));
+}
+
+TEST(InstanceOf, ReadsTheStoredPrototypeWithoutRunningAGetter) {
+  Asm getter;
+  getter.push({"getter"}).trace().push({"Object"}).getVar().push({"prototype"}).getMember().ret();
+  Asm a;
+  a.push({"g"}).defineFunction("", {}, getter).setVar();
+  a.push({"cls", 0}).op(0x43).setVar();
+  a.push({NullV{}, "g"}).getVar().push({"prototype", 3, "cls"}).getVar().push({"addProperty"}).callMethod().pop();
+  a.push({"o", 0}).op(0x43).setVar();
+  a.push({"o"}).getVar().push({"cls"}).getVar().op(0x54).trace();
+  a.push({"o"}).getVar().push({"Object"}).getVar().op(0x54).trace();
+  EXPECT_EQ(runActions(8, a).lines, (Lines{"false", "true"}));
+}
+
+TEST(SuperObject, FindsItsHomeWhenUsedNotWhenMade) {
+  Asm hello;
+  hello.push({"r.hello"}).trace();
+  Asm method;  // this.__proto__ = q; super.hello();
+  method.push({"this"}).getVar().push({"__proto__", "q"}).getVar().setMember();
+  method.push({0, "super"}).getVar().push({"hello"}).callMethod().pop();
+  Asm a;
+  a.push({"r", "hello"}).defineFunction("", {}, hello).push({1}).op(0x43).setVar();
+  a.push({"q", "__proto__", "r"}).getVar().push({1}).op(0x43).setVar();
+  a.push({"p", "m"}).defineFunction("", {}, method).push({1}).op(0x43).setVar();
+  a.push({"o", "__proto__", "p"}).getVar().push({1}).op(0x43).setVar();
+  a.push({0, "o"}).getVar().push({"m"}).callMethod().pop();
+  EXPECT_EQ(runActions(8, a).lines, (Lines{"r.hello"}));
+}
+
 }  // namespace
