@@ -6,6 +6,7 @@
 #include "engine/core/Drawing.h"
 #include "engine/core/Player.h"
 #include "engine/core/Timeline.h"
+#include "engine/render/ShapeBuilder.h"
 #include "engine/render/StageRenderer.h"
 #include "tests/engine/Fixtures.h"
 
@@ -96,6 +97,23 @@ TEST(Drawing, ClearForgetsStylesToo) {
   d.moveTo(0, 0);
   d.lineTo(100, 100);
   EXPECT_EQ(d.shape(), nullptr);
+}
+
+// Hit tests find lines at their width, caps included, and not beside them.
+TEST(DrawingHit, LinesAreHitWhereTheyAreDrawn) {
+  Drawing d;
+  d.lineStyle(line(200, {0, 0, 0, 255}));  // 10 pixels wide, round caps
+  d.moveTo(1000, 1000);
+  d.lineTo(3000, 1000);
+  const auto& shape = std::get<swf::DefineShape>(d.shape()->body).shape;
+  render::BuiltShape built = render::buildShape(shape.fills, shape.lines, shape.records, false);
+  struct Case {
+    double x, y;
+    bool hit;
+  };
+  for (const Case& c : {Case{2000, 1000, true}, Case{2000, 1090, true}, Case{2000, 1110, false},
+                        Case{950, 1000, true}, Case{3090, 1000, true}, Case{3110, 1000, false}})
+    EXPECT_EQ(built.contains(c.x, c.y), c.hit) << c.x << "," << c.y;
 }
 
 QRgb at(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }

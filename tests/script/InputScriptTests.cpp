@@ -128,6 +128,18 @@ TEST(InputScripts, ButtonConditionsRunBeforeEventMethodsAndDisabledButtonsHearNo
   EXPECT_EQ(s.lines, (Lines{"press", "onPress"})) << "a button disabled while pressed hears no release";
 }
 
+TEST(InputScripts, TabReachingTheButtonUnderThePointerRollsItOutAndOverAgain) {
+  Session s(makeMovie(100, 100, {shape(), Tag{button(2, {{kRollOver, "rollOver"}, {kRollOut, "rollOut"}})},
+                                 Tag{namedAt(1, 2, "b", 0)}, kShow}));
+  s.player->mouseMove(100, 100);
+  s.key(9);  // Tab
+  EXPECT_EQ(s.lines, (Lines{"rollOver", "rollOut", "rollOver"}));
+  // Tab staying on it changes nothing more.
+  s.lines.clear();
+  s.key(9);
+  EXPECT_EQ(s.lines, Lines{});
+}
+
 // ---- keys -------------------------------------------------------------------------
 
 // Two buttons; the first is focused by a script and traces its key methods, a Key
