@@ -144,5 +144,32 @@ TEST(DrawingRender, DrawingsLieUnderTheirTimelinesChildren) {
   EXPECT_EQ(at(image, 22, 22), 0x0000FFu);  // the sprite's drawing beyond the child
 }
 
+// lineGradientStyle: the line is painted by its gradient, red at its left end, blue at its right.
+TEST(DrawingRender, AGradientPaintsTheLine) {
+  auto movie = makeMovie(40, 40, {kShow});
+  Player player(buildMovie(movie));
+  Drawing& d = player.root().drawing();
+  d.lineStyle(line(200, {0, 0, 0, 255}));
+  swf::FillStyle gradient;
+  gradient.type = swf::fill::kLinear;
+  gradient.gradient.records = {{0, {255, 0, 0, 255}}, {255, {0, 0, 255, 255}}};
+  gradient.matrix.scaleX = gradient.matrix.scaleY = 0x10000 * 800 / 32768;  // the square over 800 twips
+  gradient.matrix.translateX = gradient.matrix.translateY = 400;
+  d.lineFill(gradient);
+  d.moveTo(0, 400);
+  d.lineTo(800, 400);
+
+  render::StageRenderer renderer;
+  render::StageOptions o;
+  o.viewport = QSize(40, 40);
+  o.antialias = false;
+  QImage image = renderer.render(player, o);
+  EXPECT_GT(qRed(image.pixel(1, 20)), 200);
+  EXPECT_LT(qBlue(image.pixel(1, 20)), 55);
+  EXPECT_GT(qBlue(image.pixel(38, 20)), 200);
+  EXPECT_LT(qRed(image.pixel(38, 20)), 55);
+  EXPECT_EQ(at(image, 20, 35), 0xFFFFFFu) << "nothing below the line";
+}
+
 }  // namespace
 }  // namespace plavex::engine

@@ -1,5 +1,6 @@
-// The MovieClip drawing methods: fills (solid and gradient), line styles, moves, lines
-// and curves into the clip's drawing, which shows under its children.
+// The MovieClip drawing methods: fills (solid and gradient), line styles (coloured or
+// painted with a gradient), moves, lines and curves into the clip's drawing, which shows
+// under its children.
 #include <algorithm>
 #include <cmath>
 
@@ -173,6 +174,9 @@ void installDrawingMethods(PlayerScripts& scripts) {
       d.endFill();
     else if (auto fill = gradientFill(vm, a))
       d.beginFill(*fill);
+  });
+  method("lineGradientStyle", [](Vm& vm, engine::Drawing& d, const CallArgs& a) {
+    if (auto fill = gradientFill(vm, a)) d.lineFill(*fill);
   });
   method("endFill", [](Vm&, engine::Drawing& d, const CallArgs&) { d.endFill(); });
   method("lineStyle", [](Vm& vm, engine::Drawing& d, const CallArgs& a) { d.lineStyle(lineStyleOf(vm, a)); });
