@@ -140,6 +140,18 @@ TEST(InputScripts, TabReachingTheButtonUnderThePointerRollsItOutAndOverAgain) {
   EXPECT_EQ(s.lines, Lines{});
 }
 
+TEST(InputScripts, LosingTheWindowFocusRollsOutWhatTabReachedAndDropsTheFocus) {
+  Asm script = tracingMethod("b", "onKillFocus", "onKillFocus");
+  Session s(makeMovie(100, 100, {shape(), Tag{button(2, {{kRollOver, "rollOver"}, {kRollOut, "rollOut"}})},
+                                 Tag{namedAt(1, 2, "b", 0)}, doAction(script), kShow}));
+  s.key(9);  // Tab
+  EXPECT_EQ(s.focusName(), "b");
+  s.lines.clear();
+  s.scripts->input().windowFocusLost();
+  EXPECT_EQ(s.lines, (Lines{"rollOut", "onKillFocus"}));
+  EXPECT_EQ(s.focusName(), "null");
+}
+
 // ---- keys -------------------------------------------------------------------------
 
 // Two buttons; the first is focused by a script and traces its key methods, a Key
