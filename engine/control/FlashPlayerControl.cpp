@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QUrl>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -461,6 +462,14 @@ void TFlashPlayerControl::wheelEvent(QWheelEvent* event) {
     afterMouse(false);
   }
   QWidget::wheelEvent(event);
+}
+void TFlashPlayerControl::focusOutEvent(QFocusEvent* event) {
+  // Only the window going to the background counts, not focus moving between widgets.
+  if (d_->scripts && event->reason() == Qt::ActiveWindowFocusReason) {
+    d_->scripts->input().windowFocusLost();
+    afterMouse(false);
+  }
+  QWidget::focusOutEvent(event);
 }
 void TFlashPlayerControl::keyPressEvent(QKeyEvent* event) {
   const int code = flashKeyCode(event->key());

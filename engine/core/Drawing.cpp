@@ -88,6 +88,10 @@ void Drawing::lineStyle(std::optional<swf::LineStyle> line) {
   line_ = std::move(line);
 }
 
+void Drawing::lineFill(const swf::FillStyle& fill) {
+  if (line_) line_->fill = fill;
+}
+
 void Drawing::moveTo(std::int32_t x, std::int32_t y) {
   closeFill();
   pen_ = fillStart_ = {x, y};

@@ -20,6 +20,8 @@ class Drawing {
   void endFill();
   // No style: edges drawn from now on have no line.
   void lineStyle(std::optional<swf::LineStyle> line);
+  // A fill (gradient) painting the current line instead of its colour; no effect without a line.
+  void lineFill(const swf::FillStyle& fill);
   void moveTo(std::int32_t x, std::int32_t y);
   void lineTo(std::int32_t x, std::int32_t y);
   void curveTo(std::int32_t controlX, std::int32_t controlY, std::int32_t x, std::int32_t y);

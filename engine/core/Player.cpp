@@ -472,7 +472,8 @@ bool Player::buttonKeyPress(int buttonKey) {
 
 void Player::hoverByKeyboard(DisplayObject* target) {
   const std::uint64_t serial = target ? target->serial : 0;
-  if (mouseIsDown_ || serial == hovered_) return;
+  // Tab reaching the button the pointer is over takes it over: out and over again.
+  if (mouseIsDown_ || (serial == hovered_ && (keyboardHover_ || serial == 0))) return;
   if (DisplayObject* old = findBySerial(root_.displayList(), hovered_)) buttonEvent(*old, PointerEvent::RollOut);
   hovered_ = serial;
   keyboardHover_ = serial != 0;

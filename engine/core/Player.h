@@ -61,6 +61,7 @@ class Player {
   // Tab moved the focus: the button (or clip acting as one) it reached shows as if the pointer
   // were over it, until the pointer moves; null: none does.
   void hoverByKeyboard(DisplayObject* target);
+  bool hoveredByKeyboard() const { return keyboardHover_; }
   // Enter or Space on a focused button (or clip acting as one): a press and a release.
   void pressByKeyboard(DisplayObject& target);
   // The last mouse position on the stage, in twips.

@@ -36,7 +36,13 @@ GradientRamp buildRamp(const swf::Gradient& gradient, const CxForm& cx) {
     auto mix = [&](int a, int b) { return a + (b - a) * t; };
     int alpha = static_cast<int>(std::lround(mix(c0.alpha(), c1.alpha())));
     if (linear) {
-      auto ch = [&](int a, int b) { return fromLinear(toLinear(a) + (toLinear(b) - toLinear(a)) * t); };
+      // The linear values are whole steps of 1/255, rounded down: dark channels lose the
+      // most on the way there and back.
+      auto quantized = [](double v) { return std::floor(v * 255.0) / 255.0; };
+      auto ch = [&](int a, int b) {
+        const double la = quantized(toLinear(a)), lb = quantized(toLinear(b));
+        return fromLinear(la + (lb - la) * t);
+      };
       return QColor(ch(c0.red(), c1.red()), ch(c0.green(), c1.green()), ch(c0.blue(), c1.blue()), alpha);
     }
     return QColor(static_cast<int>(std::lround(mix(c0.red(), c1.red()))),

@@ -1,5 +1,7 @@
 #include "engine/render/ShapeBuilder.h"
 
+#include <QPainterPathStroker>
+#include <algorithm>
 #include <unordered_map>
 
 namespace plavex::engine::render {
@@ -106,9 +108,25 @@ struct LayerBuilder {
 
 bool BuiltShape::contains(double x, double y) const {
   if (!bounds.contains(x, y)) return false;
+  const QPointF point(x, y);
   for (const auto& layer : layers)
     for (const auto& f : layer.fillPaths)
-      if (f.path.contains(QPointF(x, y))) return true;
+      if (f.path.contains(point)) return true;
+  // Lines count where they are drawn: their outline at their width, ends and joins included.
+  for (const auto& layer : layers)
+    for (const auto& l : layer.linePaths) {
+      const auto& style = layer.lines[l.style];
+      const double width = std::max<double>(style.width, 1.0);
+      if (!l.path.controlPointRect().adjusted(-width, -width, width, width).contains(point)) continue;
+      QPainterPathStroker stroker;
+      stroker.setWidth(width);
+      stroker.setCapStyle(style.startCapStyle == 1 ? Qt::FlatCap : style.startCapStyle == 2 ? Qt::SquareCap : Qt::RoundCap);
+      stroker.setJoinStyle(style.joinStyle == 1 ? Qt::BevelJoin : style.joinStyle == 2 ? Qt::MiterJoin : Qt::RoundJoin);
+      if (style.joinStyle == 2) stroker.setMiterLimit(std::max(1.0, style.miterLimitFactor / 256.0));
+      QPainterPath outline = stroker.createStroke(l.path);
+      outline.setFillRule(Qt::WindingFill);
+      if (outline.contains(point)) return true;
+    }
   return false;
 }
 

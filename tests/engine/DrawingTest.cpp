@@ -6,6 +6,7 @@
 #include "engine/core/Drawing.h"
 #include "engine/core/Player.h"
 #include "engine/core/Timeline.h"
+#include "engine/render/ShapeBuilder.h"
 #include "engine/render/StageRenderer.h"
 #include "tests/engine/Fixtures.h"
 
@@ -98,6 +99,23 @@ TEST(Drawing, ClearForgetsStylesToo) {
   EXPECT_EQ(d.shape(), nullptr);
 }
 
+// Hit tests find lines at their width, caps included, and not beside them.
+TEST(DrawingHit, LinesAreHitWhereTheyAreDrawn) {
+  Drawing d;
+  d.lineStyle(line(200, {0, 0, 0, 255}));  // 10 pixels wide, round caps
+  d.moveTo(1000, 1000);
+  d.lineTo(3000, 1000);
+  const auto& shape = std::get<swf::DefineShape>(d.shape()->body).shape;
+  render::BuiltShape built = render::buildShape(shape.fills, shape.lines, shape.records, false);
+  struct Case {
+    double x, y;
+    bool hit;
+  };
+  for (const Case& c : {Case{2000, 1000, true}, Case{2000, 1090, true}, Case{2000, 1110, false},
+                        Case{950, 1000, true}, Case{3090, 1000, true}, Case{3110, 1000, false}})
+    EXPECT_EQ(built.contains(c.x, c.y), c.hit) << c.x << "," << c.y;
+}
+
 QRgb at(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }
 
 // The root draws a green square; a sprite holding a red square draws a blue one under it.
@@ -124,6 +142,33 @@ TEST(DrawingRender, DrawingsLieUnderTheirTimelinesChildren) {
   EXPECT_EQ(at(image, 5, 5), 0x00FF00u);    // root drawing alone
   EXPECT_EQ(at(image, 12, 12), 0xFF0000u);  // the sprite's child over its drawing
   EXPECT_EQ(at(image, 22, 22), 0x0000FFu);  // the sprite's drawing beyond the child
+}
+
+// lineGradientStyle: the line is painted by its gradient, red at its left end, blue at its right.
+TEST(DrawingRender, AGradientPaintsTheLine) {
+  auto movie = makeMovie(40, 40, {kShow});
+  Player player(buildMovie(movie));
+  Drawing& d = player.root().drawing();
+  d.lineStyle(line(200, {0, 0, 0, 255}));
+  swf::FillStyle gradient;
+  gradient.type = swf::fill::kLinear;
+  gradient.gradient.records = {{0, {255, 0, 0, 255}}, {255, {0, 0, 255, 255}}};
+  gradient.matrix.scaleX = gradient.matrix.scaleY = 0x10000 * 800 / 32768;  // the square over 800 twips
+  gradient.matrix.translateX = gradient.matrix.translateY = 400;
+  d.lineFill(gradient);
+  d.moveTo(0, 400);
+  d.lineTo(800, 400);
+
+  render::StageRenderer renderer;
+  render::StageOptions o;
+  o.viewport = QSize(40, 40);
+  o.antialias = false;
+  QImage image = renderer.render(player, o);
+  EXPECT_GT(qRed(image.pixel(1, 20)), 200);
+  EXPECT_LT(qBlue(image.pixel(1, 20)), 55);
+  EXPECT_GT(qBlue(image.pixel(38, 20)), 200);
+  EXPECT_LT(qRed(image.pixel(38, 20)), 55);
+  EXPECT_EQ(at(image, 20, 35), 0xFFFFFFu) << "nothing below the line";
 }
 
 }  // namespace

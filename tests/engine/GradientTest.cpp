@@ -32,6 +32,17 @@ TEST(GradientRamp, RecordsSharingARatioTakeOneEntryEach) {
   EXPECT_EQ(rgb(ramp[255]), 0xFFFF00u) << "after the last ratio";
 }
 
+// Linear-light blending keeps its values in steps of 1/255, rounded down: a dark channel
+// equal at both ends comes back darker (20 there is 13 on the way).
+TEST(GradientRamp, LinearLightLosesDarkChannels) {
+  swf::Gradient g;
+  g.interpolationMode = 1;
+  g.records = {record(0, 14, 20, 255), record(255, 255, 20, 25)};
+  const GradientRamp ramp = buildRamp(g, CxForm{});
+  for (int i : {1, 128, 254}) EXPECT_EQ(qGreen(ramp[static_cast<std::size_t>(i)]), 13) << i;
+  EXPECT_GT(qRed(ramp[128]), 128) << "mid-way is brighter in linear light";
+}
+
 TEST(GradientRamp, DistinctRatiosBlendStraight) {
   swf::Gradient g;
   g.records = {record(0, 0, 0, 0), record(255, 255, 255, 255)};

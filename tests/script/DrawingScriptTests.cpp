@@ -142,16 +142,20 @@ Asm& beginGradient(Asm& code, const char* type) {
 
 }  // namespace
 
-TEST(DrawingScripts, AnUnknownGradientTypeBeginsNoFill) {
-  Asm code;
-  call(code, "_root", "createEmptyMovieClip", {"mc", 1});
-  beginGradient(code, "conic");
-  call(code, "mc", "moveTo", {0, 0});
-  call(code, "mc", "lineTo", {50, 0});
-  call(code, "mc", "lineTo", {50, 50});
-  call(code, "mc", "endFill", {});
-  traceMember(code, "mc", "_width");
-  EXPECT_EQ(run(code), (Lines{"0"}));
+// An unusable call neither begins a fill nor ends the one begun before.
+TEST(DrawingScripts, AnUnknownGradientTypeChangesNothing) {
+  for (bool filledBefore : {false, true}) {
+    Asm code;
+    call(code, "_root", "createEmptyMovieClip", {"mc", 1});
+    if (filledBefore) call(code, "mc", "beginFill", {0xff0000, 100});
+    beginGradient(code, "conic");
+    call(code, "mc", "moveTo", {0, 0});
+    call(code, "mc", "lineTo", {50, 0});
+    call(code, "mc", "lineTo", {50, 50});
+    call(code, "mc", "endFill", {});
+    traceMember(code, "mc", "_width");
+    EXPECT_EQ(run(code), (Lines{filledBefore ? "50" : "0"})) << filledBefore;
+  }
 }
 
 TEST(DrawingScripts, AGradientBoxFillsWhatItOutlines) {

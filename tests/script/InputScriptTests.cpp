@@ -128,6 +128,30 @@ TEST(InputScripts, ButtonConditionsRunBeforeEventMethodsAndDisabledButtonsHearNo
   EXPECT_EQ(s.lines, (Lines{"press", "onPress"})) << "a button disabled while pressed hears no release";
 }
 
+TEST(InputScripts, TabReachingTheButtonUnderThePointerRollsItOutAndOverAgain) {
+  Session s(makeMovie(100, 100, {shape(), Tag{button(2, {{kRollOver, "rollOver"}, {kRollOut, "rollOut"}})},
+                                 Tag{namedAt(1, 2, "b", 0)}, kShow}));
+  s.player->mouseMove(100, 100);
+  s.key(9);  // Tab
+  EXPECT_EQ(s.lines, (Lines{"rollOver", "rollOut", "rollOver"}));
+  // Tab staying on it changes nothing more.
+  s.lines.clear();
+  s.key(9);
+  EXPECT_EQ(s.lines, Lines{});
+}
+
+TEST(InputScripts, LosingTheWindowFocusRollsOutWhatTabReachedAndDropsTheFocus) {
+  Asm script = tracingMethod("b", "onKillFocus", "onKillFocus");
+  Session s(makeMovie(100, 100, {shape(), Tag{button(2, {{kRollOver, "rollOver"}, {kRollOut, "rollOut"}})},
+                                 Tag{namedAt(1, 2, "b", 0)}, doAction(script), kShow}));
+  s.key(9);  // Tab
+  EXPECT_EQ(s.focusName(), "b");
+  s.lines.clear();
+  s.scripts->input().windowFocusLost();
+  EXPECT_EQ(s.lines, (Lines{"rollOut", "onKillFocus"}));
+  EXPECT_EQ(s.focusName(), "null");
+}
+
 // ---- keys -------------------------------------------------------------------------
 
 // Two buttons; the first is focused by a script and traces its key methods, a Key

@@ -59,6 +59,7 @@ std::optional<std::vector<InputEvent>> readInputEvents(const std::string& path, 
     else if (type == QLatin1String("KeyUp")) e.kind = InputEvent::Kind::KeyUp;
     else if (type == QLatin1String("TextInput")) e.kind = InputEvent::Kind::TextInput;
     else if (type == QLatin1String("TextControl")) e.kind = InputEvent::Kind::TextControl;
+    else if (type == QLatin1String("FocusLost")) e.kind = InputEvent::Kind::FocusLost;
     else if (type == QLatin1String("SetClipboardText")) {
       e.kind = InputEvent::Kind::SetClipboardText;
       e.text = o.value(QStringLiteral("text")).toString().toStdString();
@@ -258,6 +259,7 @@ void HeadlessSession::deliverInput() {
         break;
       case InputEvent::Kind::MouseWheel: scripts_->input().mouseWheel(e.wheel); break;
       case InputEvent::Kind::KeyDown: scripts_->input().keyDown(e.keyCode, e.ascii); break;
+      case InputEvent::Kind::FocusLost: scripts_->input().windowFocusLost(); break;
       case InputEvent::Kind::KeyUp: scripts_->input().keyUp(e.keyCode, e.ascii); break;
       case InputEvent::Kind::TextInput: scripts_->input().textInput(e.codepoint); break;
       case InputEvent::Kind::TextControl: scripts_->input().textControl(e.command); break;

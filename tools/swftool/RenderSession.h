@@ -20,7 +20,7 @@
 namespace plavex::swftool {
 
 struct InputEvent {
-  enum class Kind { Wait, MouseMove, MouseDown, MouseUp, MouseWheel, KeyDown, KeyUp, TextInput, TextControl, SetClipboardText, Other } kind =
+  enum class Kind { Wait, MouseMove, MouseDown, MouseUp, MouseWheel, KeyDown, KeyUp, TextInput, TextControl, SetClipboardText, FocusLost, Other } kind =
       Kind::Other;
   double x = 0, y = 0;  // stage pixels
   int button = 1;       // as a key code: 1 left, 2 right, 4 middle

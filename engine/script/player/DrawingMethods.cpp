@@ -1,5 +1,6 @@
-// The MovieClip drawing methods: fills (solid and gradient), line styles, moves, lines
-// and curves into the clip's drawing, which shows under its children.
+// The MovieClip drawing methods: fills (solid and gradient), line styles (coloured or
+// painted with a gradient), moves, lines and curves into the clip's drawing, which shows
+// under its children.
 #include <algorithm>
 #include <cmath>
 
@@ -75,8 +76,9 @@ swf::Matrix gradientMatrix(Vm& vm, const Value& m) {
 }
 
 // beginGradientFill(type, colors, alphas, ratios, matrix[, spread, interpolation, focal]);
-// none when the type or the arrays are not usable.
+// none when the type, the arrays or the matrix are not usable.
 std::optional<swf::FillStyle> gradientFill(Vm& vm, const CallArgs& a) {
+  if (a.size() > 8) return std::nullopt;
   const std::string type = vm.toString(a[0]);
   if (type != "linear" && type != "radial") return std::nullopt;
   if (!a[1].isObject() || !a[2].isObject() || !a[3].isObject() || !a[4].isObject()) return std::nullopt;
@@ -93,8 +95,10 @@ std::optional<swf::FillStyle> gradientFill(Vm& vm, const CallArgs& a) {
     const std::string index = std::to_string(i);
     swf::GradientRecord stop;
     stop.color = colorOf(vm, vm.getMember(a[1], index), vm.getMember(a[2], index));
-    double ratio = vm.toNumber(vm.getMember(a[3], index));
-    stop.ratio = static_cast<std::uint8_t>(std::isfinite(ratio) ? std::clamp(ratio, 0.0, 255.0) : 0.0);
+    // Ratios count in whole steps; NaN passes as 0.
+    double ratio = std::trunc(vm.toNumber(vm.getMember(a[3], index)));
+    if (ratio < 0 || ratio > 255) return std::nullopt;
+    stop.ratio = static_cast<std::uint8_t>(std::isnan(ratio) ? 0.0 : ratio);
     fill.gradient.records.push_back(stop);
   }
   fill.matrix = gradientMatrix(vm, a[4]);
@@ -163,11 +167,16 @@ void installDrawingMethods(PlayerScripts& scripts) {
     fill.color = colorOf(vm, a[0], a[1]);
     d.beginFill(fill);
   });
+  // A call the fill cannot be made from changes nothing: a fill already begun goes on.
+  // No type at all ends the fill, as beginFill without a colour does.
   method("beginGradientFill", [](Vm& vm, engine::Drawing& d, const CallArgs& a) {
-    if (auto fill = gradientFill(vm, a))
-      d.beginFill(*fill);
-    else
+    if (a[0].isUndefined())
       d.endFill();
+    else if (auto fill = gradientFill(vm, a))
+      d.beginFill(*fill);
+  });
+  method("lineGradientStyle", [](Vm& vm, engine::Drawing& d, const CallArgs& a) {
+    if (auto fill = gradientFill(vm, a)) d.lineFill(*fill);
   });
   method("endFill", [](Vm&, engine::Drawing& d, const CallArgs&) { d.endFill(); });
   method("lineStyle", [](Vm& vm, engine::Drawing& d, const CallArgs& a) { d.lineStyle(lineStyleOf(vm, a)); });

@@ -322,6 +322,11 @@ StageObject* ScriptInput::focus() {
 
 TextFieldObject* ScriptInput::focusedField() { return dynamic_cast<TextFieldObject*>(focus()); }
 
+void ScriptInput::windowFocusLost() {
+  if (engine::Player* player = scripts_.player(); player && player->hoveredByKeyboard()) player->hoverByKeyboard(nullptr);
+  setFocus(nullptr);
+}
+
 void ScriptInput::setFocus(StageObject* target) {
   StageObject* old = focus();
   if (old == target) return;

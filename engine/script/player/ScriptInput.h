@@ -42,6 +42,9 @@ class ScriptInput {
   void pointerMoved() { keyboardFocus_ = false; }
   void mouseWheel(int delta);
 
+  // The player's window lost the focus: what Tab reached rolls out and nothing keeps the focus.
+  void windowFocusLost();
+
   // The focused stage object; null when nothing has focus.
   StageObject* focus();
   // Moves the focus, with onKillFocus/onSetFocus and the Selection listeners.
