@@ -8,6 +8,7 @@ namespace plavex::engine {
 
 bool Placement::apply(const swf::PlaceObject& tag) {
   bool changed = false;
+  if (tag.matrix) scriptedScale.reset();
   if (tag.matrix && !(matrix == *tag.matrix)) matrix = *tag.matrix, changed = true;
   if (tag.cxform && !(cxform == *tag.cxform)) cxform = *tag.cxform, changed = true;
   if (tag.ratio && ratio != *tag.ratio) ratio = *tag.ratio, changed = true;

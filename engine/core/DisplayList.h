@@ -34,6 +34,13 @@ struct Placement {
   bool visible = true;
   int placedFrame = -1;  // frame of the parent timeline that created the instance
   std::optional<swf::ClipActions> clipActions;  // onClipEvent handlers of the placing tag
+  // Scale and rotation as a script last set them: the matrix keeps neither a scale's sign
+  // nor the exact values. Empty: they are read from the matrix.
+  struct ScaleRotation {
+    double xscale = 1, yscale = 1;  // 1: 100%
+    double rotation = 0;            // degrees
+  };
+  std::optional<ScaleRotation> scriptedScale;
 
   // Applies the fields a PlaceObject carries; returns whether anything visible changed.
   bool apply(const swf::PlaceObject& tag);

@@ -7,6 +7,15 @@
 
 namespace plavex::engine {
 
+namespace {
+bool isScriptAddressable(const Character& character) {
+  return std::holds_alternative<SpriteDefinition>(character.body) ||
+         std::holds_alternative<swf::DefineButton>(character.body) ||
+         std::holds_alternative<swf::DefineEditText>(character.body) ||
+         std::holds_alternative<VideoDefinition>(character.body);
+}
+}  // namespace
+
 DisplayObject instantiateObject(int depth, Placement placement, PlayContext& ctx, const WeakObjectHandle& parent) {
   DisplayObject object;
   object.depth = depth;
@@ -14,9 +23,11 @@ DisplayObject instantiateObject(int depth, Placement placement, PlayContext& ctx
   object.serial = ctx.nextSerial++;
   object.parent = parent;
   object.placement = std::move(placement);
-  // Unnamed instances are numbered across the movie, as scripts see them.
-  if (object.placement.name.empty()) object.placement.name = "instance" + std::to_string(++ctx.instanceCounter);
   const Character* character = object.placement.character.get();
+  // Unnamed instances that scripts can address are numbered across the movie; shapes,
+  // static text and bitmaps have no script object and use no number.
+  if (object.placement.name.empty() && character && isScriptAddressable(*character))
+    object.placement.name = "instance" + std::to_string(++ctx.instanceCounter);
   if (character && std::holds_alternative<VideoDefinition>(character->body)) {
     object.video = std::make_unique<VideoPlayback>(object.placement.character);
     object.video->seek(object.placement.ratio);  // also for lists no timeline walks (button states)
@@ -196,7 +207,10 @@ void Timeline::place(const swf::PlaceObject& tag, int frame, PlayContext& ctx) {
     placement.character = character;
     placement.placedFrame = frame;
     placement.apply(tag);
-    if (existing->transformedByScript) placement.matrix = existing->placement.matrix;
+    if (existing->transformedByScript) {
+      placement.matrix = existing->placement.matrix;
+      placement.scriptedScale = existing->placement.scriptedScale;
+    }
     announceRemoval(*existing, ctx);
     DisplayObject replacement = instantiate(depth, std::move(placement), ctx);
     if (auto* now = list_.at(depth)) *now = std::move(replacement);
@@ -293,11 +307,13 @@ void Timeline::rewindTo(int target, PlayContext& ctx) {
     }
   }
   // Instances placed by the same tag at the same depth persist with their own state (the
-  // nodes move whole, so the objects keep their addresses); so do those scripts made.
+  // nodes move whole, so the objects keep their addresses); so do those scripts made at
+  // script depths. The timeline's own depths are rebuilt: what a script put there goes.
   DisplayList::Objects next;
   for (auto it = list_.objects().begin(); it != list_.objects().end();) {
     auto here = it++;
-    if (here->second.scripted && !planned.count(here->first)) next.insert(list_.objects().extract(here));
+    if (here->second.scripted && here->first >= kScriptDepthOffset && !planned.count(here->first))
+      next.insert(list_.objects().extract(here));
   }
   std::vector<std::pair<int, Placement>> fresh;
   for (auto& [depth, placement] : planned) {
@@ -306,6 +322,7 @@ void Timeline::rewindTo(int target, PlayContext& ctx) {
         existing->placement.placedFrame == placement.placedFrame) {
       if (existing->transformedByScript) {
         placement.matrix = existing->placement.matrix;
+        placement.scriptedScale = existing->placement.scriptedScale;
         placement.cxform = existing->placement.cxform;
       }
       placement.name = existing->placement.name;

@@ -2,6 +2,7 @@
 // definitions and calls, and the timeline actions addressed to the current target.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <utility>
 
@@ -696,7 +697,10 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         std::string name = popString();
         Value source = pop();
         StageObject* so = source.isObject() ? stageOf(source) : resolveTarget(f, toString(source));
-        if (so) so->duplicate(name, clampToInt(depth) - 16384);  // CloneSprite counts from the timeline depths
+        // CloneSprite counts from the timeline depths; depths out of the int range place nothing.
+        const double scriptDepth = (std::isnan(depth) ? 0.0 : std::trunc(depth)) - 16384;
+        if (so && scriptDepth >= std::numeric_limits<int>::min() && scriptDepth <= std::numeric_limits<int>::max())
+          so->duplicate(name, static_cast<int>(scriptDepth));
         break;
       }
       case 0x25: {  // RemoveSprite

@@ -91,7 +91,7 @@ StageObject* ClipObject::child(std::string_view name, bool caseSensitive) {
   if (!list) return nullptr;
   bool namedShape = false;
   for (auto& [depth, object] : list->objects()) {
-    if (!namesEqual(object.placement.name, name, caseSensitive)) continue;
+    if (object.placement.name.empty() || !namesEqual(object.placement.name, name, caseSensitive)) continue;
     if (StageObject* s = owner_.objectFor(object)) return s;
     namedShape = true;
   }
@@ -114,9 +114,14 @@ Value ClipObject::property(StageProperty p) {
   switch (p) {
     case StageProperty::X: return m.translateX / 20.0;
     case StageProperty::Y: return m.translateY / 20.0;
-    case StageProperty::XScale: return std::hypot(a, b) * 100.0;
-    case StageProperty::YScale: return std::hypot(c, d) * 100.0;
+    case StageProperty::XScale:
+      if (o && o->placement.scriptedScale) return o->placement.scriptedScale->xscale * 100.0;
+      return std::hypot(a, b) * 100.0;
+    case StageProperty::YScale:
+      if (o && o->placement.scriptedScale) return o->placement.scriptedScale->yscale * 100.0;
+      return std::hypot(c, d) * 100.0;
     case StageProperty::Rotation: {
+      if (o && o->placement.scriptedScale) return o->placement.scriptedScale->rotation;
       double r = std::atan2(b, a) * 180.0 / kPi;
       return r;
     }
@@ -177,12 +182,15 @@ void ClipObject::setMatrixParts(std::optional<double> xscale, std::optional<doub
   swf::Matrix& m = o->placement.matrix;
   const double a = m.scaleX / 65536.0, b = m.rotateSkew0 / 65536.0, c = m.rotateSkew1 / 65536.0,
                d = m.scaleY / 65536.0;
-  double sx = std::hypot(a, b), sy = std::hypot(c, d);
-  double rot = std::atan2(b, a);
-  double skew = std::atan2(-c, d) - rot;
-  if (xscale) sx = *xscale;
-  if (yscale) sy = *yscale;
-  if (rotation) rot = *rotation;
+  auto& parts = o->placement.scriptedScale;
+  if (!parts) parts = engine::Placement::ScaleRotation{std::hypot(a, b), std::hypot(c, d), std::atan2(b, a) * 180.0 / kPi};
+  // The skew stays as the matrix has it; a negative scale turns its column around.
+  const double xSign = parts->xscale < 0 ? -1.0 : 1.0, ySign = parts->yscale < 0 ? -1.0 : 1.0;
+  const double skew = std::atan2(-c * ySign, d * ySign) - std::atan2(b * xSign, a * xSign);
+  if (xscale) parts->xscale = *xscale;
+  if (yscale) parts->yscale = *yscale;
+  if (rotation) parts->rotation = *rotation;
+  const double sx = parts->xscale, sy = parts->yscale, rot = parts->rotation * kPi / 180.0;
   m.scaleX = toFixed(sx * std::cos(rot));
   m.rotateSkew0 = toFixed(sx * std::sin(rot));
   m.rotateSkew1 = toFixed(-sy * std::sin(rot + skew));
@@ -223,7 +231,7 @@ void ClipObject::setProperty(StageProperty p, const Value& v) {
         double deg = std::fmod(*n, 360.0);
         if (deg > 180) deg -= 360;
         if (deg < -180) deg += 360;
-        if (std::isfinite(deg)) setMatrixParts(std::nullopt, std::nullopt, deg * kPi / 180.0);
+        if (std::isfinite(deg)) setMatrixParts(std::nullopt, std::nullopt, deg);
       }
       break;
     case StageProperty::Width:

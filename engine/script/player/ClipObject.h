@@ -61,6 +61,7 @@ class ClipObject final : public StageObject {
 
  private:
   std::optional<double> number(const Value& v);
+  // Rebuilds the matrix from scale (1: 100%) and rotation (degrees), the others as they were.
   void setMatrixParts(std::optional<double> xscale, std::optional<double> yscale, std::optional<double> rotation);
 
   bool focusRectFlag(const Value& v);

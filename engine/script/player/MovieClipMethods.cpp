@@ -103,8 +103,10 @@ void installMovieClipMethods(PlayerScripts& scripts) {
     engine::DisplayObject* made =
         t->placeScripted(depth + engine::kScriptDepthOffset, std::move(character), name, owner->player()->context());
     if (!made) return Value();
-    Object* self = vm.scriptObject(owner->objectFor(*made));
-    copyProperties(vm, init, self);
+    StageObject* stage = owner->objectFor(*made);
+    if (!stage) return Value();
+    owner->constructNow(*stage, [&](Object& self) { copyProperties(vm, init, &self); });
+    Object* self = vm.scriptObject(stage);
     return self ? Value(self) : Value();
   };
   method(proto, "attachMovie", [owner, placeNew](Vm& vm, ClipObject& c, const CallArgs& a) -> Value {
@@ -122,16 +124,18 @@ void installMovieClipMethods(PlayerScripts& scripts) {
     return placeNew(vm, c, owner->emptySprite(), vm.toString(a[0]), *depth, Value());
   });
   method(proto, "duplicateMovieClip", [owner](Vm& vm, ClipObject& c, const CallArgs& a) -> Value {
+    std::string name = vm.toString(a[0]);  // the name converts before the depth
     auto depth = depthArg(vm, a[1]);
     if (!depth || c.isRoot()) return Value();
-    std::string name = vm.toString(a[0]);
     c.duplicate(name, *depth);
     engine::Timeline* parent = c.parentTimeline();
     if (!parent) return Value();
     engine::DisplayObject* made = parent->displayList().at(*depth + engine::kScriptDepthOffset);
     if (!made || made->placement.name != name) return Value();
-    Object* self = vm.scriptObject(owner->objectFor(*made));
-    copyProperties(vm, a[2], self);
+    StageObject* stage = owner->objectFor(*made);
+    if (!stage) return Value();
+    owner->constructNow(*stage, [&](Object& self) { copyProperties(vm, a[2], &self); });
+    Object* self = vm.scriptObject(stage);
     return self ? Value(self) : Value();
   });
   method(proto, "startDrag", [owner](Vm& vm, ClipObject& c, const CallArgs& a) -> Value {

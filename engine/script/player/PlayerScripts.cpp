@@ -231,15 +231,8 @@ void PlayerScripts::runOne(Queued& q) {
   if (!self) return;
   if (!q.className.empty()) {
     // Object.registerClass: the instance becomes one of the class and its constructor runs.
-    Value registry = vm_->getMember(Value(vm_->global()), "__registeredClasses");
-    Value ctor = registry.isObject() ? vm_->getMember(registry, q.className) : Value();
-    Object* c = ctor.object();
-    if (!c || !c->isFunction()) return;
-    Value proto = vm_->getMember(ctor, "prototype");
-    if (proto.isObject()) self->setProto(proto.object());
-    if (vm_->version() >= 6) self->setOwn("__constructor__", ctor, prop::kDontEnum);
-    else self->setOwn("constructor", ctor, prop::kDontEnum);
-    vm_->call(ctor, Value(self), {});
+    Value ctor = adoptRegisteredClass(*self, q.className);
+    if (!ctor.isUndefined()) vm_->call(ctor, Value(self), {});
     return;
   }
   if (!q.method.empty()) {
@@ -248,6 +241,36 @@ void PlayerScripts::runOne(Queued& q) {
     return;
   }
   report(vm_->run(q.code, self));
+}
+
+Value PlayerScripts::adoptRegisteredClass(Object& self, const std::string& className) {
+  Value registry = vm_->getMember(Value(vm_->global()), "__registeredClasses");
+  Value ctor = registry.isObject() ? vm_->getMember(registry, className) : Value();
+  Object* c = ctor.object();
+  if (!c || !c->isFunction()) return Value();
+  Value proto = vm_->getMember(ctor, "prototype");
+  if (proto.isObject()) self.setProto(proto.object());
+  if (vm_->version() >= 6) self.setOwn("__constructor__", ctor, prop::kDontEnum);
+  else self.setOwn("constructor", ctor, prop::kDontEnum);
+  return ctor;
+}
+
+void PlayerScripts::constructNow(StageObject& target, const std::function<void(Object&)>& beforeConstructor) {
+  Object* self = vm_->scriptObject(&target);
+  if (!self) return;
+  // The construction the creation queued is done here instead.
+  std::string className;
+  auto& pending = queue_[kConstruct];
+  for (auto it = pending.begin(); it != pending.end(); ++it) {
+    if (it->target == &target && !it->className.empty()) {
+      className = std::move(it->className);
+      pending.erase(it);
+      break;
+    }
+  }
+  Value ctor = className.empty() ? Value() : adoptRegisteredClass(*self, className);
+  if (beforeConstructor) beforeConstructor(*self);
+  if (!ctor.isUndefined()) vm_->call(ctor, Value(self), {});
 }
 
 void PlayerScripts::runQueue() {

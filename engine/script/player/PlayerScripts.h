@@ -123,6 +123,10 @@ class PlayerScripts final : public engine::ScriptHost, public MovieHost {
   void clearScriptState(engine::DisplayObject& clip);
   // Variables arrived on a timeline: its data events.
   void variablesLoaded(StageObject& target);
+  // A clip a script just attached or duplicated gets its registered class at once: the
+  // class's prototype, then `beforeConstructor` (the init object's properties), then the
+  // constructor, all before the script goes on.
+  void constructNow(StageObject& target, const std::function<void(Object&)>& beforeConstructor);
 
  private:
   enum Priority { kInit, kConstruct, kNormal, kPriorities };
@@ -140,6 +144,8 @@ class PlayerScripts final : public engine::ScriptHost, public MovieHost {
   void queueClipEvent(engine::DisplayObject& object, std::uint32_t flags, const char* method, Priority p = kNormal,
                       bool evenIfGone = false);
   void runOne(Queued& q);
+  // The class registered for an export name and made this object's; undefined when none is.
+  Value adoptRegisteredClass(Object& self, const std::string& className);
   void sweep();
   void report(const RunResult& r);
   void installStageMethods();

@@ -126,6 +126,7 @@ Mix concatenatedMix(engine::DisplayObject* o) {
 void setMatrixFrom(Vm& vm, engine::DisplayObject& o, const Value& m) {
   auto n = [&](const char* name) { return vm.toNumber(vm.getMember(m, name)); };
   auto& t = o.placement.matrix;
+  o.placement.scriptedScale.reset();
   t.scaleX = fixedTerm(n("a"));
   t.rotateSkew0 = fixedTerm(n("b"));
   t.rotateSkew1 = fixedTerm(n("c"));
@@ -254,9 +255,11 @@ void installTransform(PlayerScripts& scripts) {
       engine::DisplayObject* from = objectOf(a[0], &root);
       if (from) {
         target->placement.matrix = from->placement.matrix;
+        target->placement.scriptedScale = from->placement.scriptedScale;
         target->placement.cxform = from->placement.cxform;
       } else if (root) {
         target->placement.matrix = {};
+        target->placement.scriptedScale.reset();
         target->placement.cxform = {};
       } else {
         return Value();
