@@ -70,6 +70,7 @@ struct Session {
       else r.error = "no such file";
       done(std::move(r));
     });
+    scripts->vm().setClock([this] { return clockMs; });
     player = std::make_unique<Player>(movie, scripts);
     scripts->attach(*player);
     for (const auto& tag : source.tags) movie->appendTag(tag);
@@ -79,11 +80,13 @@ struct Session {
   }
   void tick(int n = 1) {
     for (int i = 0; i < n; ++i) {
+      clockMs += 100;
       player->tick();
       scripts->afterFrame();
     }
   }
   std::map<std::string, std::string> files;
+  double clockMs = 0;  // scripts' time: 100 ms a frame
   std::vector<FetchRequest> requests;
   std::shared_ptr<MovieData> movie;
   std::shared_ptr<script::PlayerScripts> scripts;
@@ -116,11 +119,9 @@ TEST_P(LoadedMovieRoot, ChildPlacesFromItsOwnDictionaryAndSeesItsRoot) {
   swf::Movie parent = build({tracingSprite(1, "parent sprite"), Tag{place(1, 1)},
                              doAction(makeClip("clip", 5).raw((callOn("clip", "loadMovie", {"child.swf"})).bytes())),
                              kShow});
+  // The load takes effect once the frame that asked for it is done.
   Session s(parent, {{"file:///movies/child.swf", bytesOf(child)}});
-  EXPECT_EQ(s.lines, (Lines{"parent sprite"}));  // the load takes effect after the frame
-  s.lines.clear();
-  s.tick();
-  EXPECT_EQ(s.lines, (Lines{"child sprite", GetParam().root, "_level0.clip"}));
+  EXPECT_EQ(s.lines, (Lines{"parent sprite", "child sprite", GetParam().root, "_level0.clip"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roots, LoadedMovieRoot,
@@ -222,6 +223,19 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, LoadVarsLoad,
                          ::testing::Values(LoadVarsCase{"ok.txt", {"true", "two words"}},
                                            LoadVarsCase{"missing.txt", {"false", "undefined"}},
                                            LoadVarsCase{"javascript:alert(1)", {"false", "undefined"}}));
+
+// What arrives is heard once the frame that asked for it is done, its timers included, not
+// a frame later: a timer started by the handler counts from the frame that asked.
+TEST(LoadVars, AnswerIsHeardAtTheEndOfTheFrameThatAsked) {
+  Asm frame1 = Asm().push({"lv", 0, "LoadVars"}).op(0x40).setVar();
+  frame1.raw(handler("lv", "onLoad", "ok", Asm().push({0, "getTimer"}).callFunction().trace()).bytes());
+  frame1.raw(callOn("lv", "load", {"ok.txt"}).bytes());
+  frame1.push({100}).defineFunction("", {}, callOn("lv", "load", {"ok.txt"})).push({2, "setTimeout"}).callFunction().pop();
+  Session s(build({doAction(frame1), kShow, kShow}), {{"file:///movies/ok.txt", "a=1"}});
+  EXPECT_EQ(s.lines, (Lines{"0"}));
+  s.tick();
+  EXPECT_EQ(s.lines, (Lines{"0", "100"}));
+}
 
 // ---- MovieClipLoader ---------------------------------------------------------------
 
