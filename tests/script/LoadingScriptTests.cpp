@@ -4,6 +4,8 @@
 // from disk in swftool.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <map>
 #include <memory>
 
@@ -162,6 +164,24 @@ TEST(LoadMovie, QueryOfTheAddressBecomesTheLoadedRootsVariables) {
     s.tick();
     EXPECT_EQ(s.lines, (Lines{"1", "two words", "undefined"}));
   }
+}
+
+// A loaded picture is a clip's movie of one frame showing it at its pixel size.
+TEST(LoadMovie, PictureShowsAtItsPixelSize) {
+  QImage picture(4, 2, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  Asm frame1 = makeClip("clip", 1).raw(callOn("clip", "loadMovie", {"pic.png"}).bytes());
+  Asm frame2;
+  for (const char* property : {"_width", "_height", "_url"}) frame2.push({"clip"}).getVar().push({property}).getMember().trace();
+  for (const char* method : {"getSWFVersion", "getBytesTotal"}) frame2.push({0, "clip"}).getVar().push({method}).callMethod().trace();
+  Session s(build({doAction(frame1), kShow, doAction(frame2.op(0x07)), kShow}),
+            {{"file:///movies/pic.png", std::string(png.constData(), static_cast<std::size_t>(png.size()))}});
+  s.tick();
+  EXPECT_EQ(s.lines, (Lines{"4", "2", "file:///movies/pic.png", "-1", std::to_string(png.size())}));
 }
 
 // ---- levels ------------------------------------------------------------------------

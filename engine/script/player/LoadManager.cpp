@@ -235,7 +235,8 @@ void LoadManager::applyMovie(Pending& p, std::vector<std::pair<LoadTarget, Movie
     return;
   }
   std::shared_ptr<engine::MovieData> movie = engine::readMovieBytes(result.bytes);
-  if (!movie) movie = emptyMovie(0);  // not a movie: the clip is emptied all the same
+  if (!movie) movie = engine::readImageMovie(result.bytes);
+  if (!movie) movie = emptyMovie(0);  // neither movie nor picture: the clip is emptied all the same
   movie->setUrl(p.url);
   if (p.events.start) p.events.start(p.target);
   if (p.events.progress) p.events.progress(p.target, movie->bytesLoaded(), movie->bytesTotal());
