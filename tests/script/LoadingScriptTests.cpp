@@ -275,6 +275,22 @@ TEST(MovieClipLoader, EventsComeInOrderAroundTheChildsFirstFrame) {
                             "onLoadInit", "_level0.clip"}));
 }
 
+// The clip forgets its variables when the load starts, not when the movie takes its place:
+// what onLoadStart sets is still there for onLoadInit.
+TEST(MovieClipLoader, VariablesSetFromLoadStartOnStayForTheNewMovie) {
+  swf::Movie child = build({kShow});
+  Asm frame1 = makeClip("clip", 1);
+  frame1.push({"clip"}).getVar().push({"message", "old"}).setMember();
+  frame1.push({"mcl", 0, "MovieClipLoader"}).op(0x40).setVar();
+  Asm start = Asm().push({"t"}).getVar().push({"message"}).getMember().trace();
+  start.push({"t"}).getVar().push({"message", "from start"}).setMember();
+  frame1.raw(handler("mcl", "onLoadStart", "t", start).bytes());
+  frame1.raw(handler("mcl", "onLoadInit", "t", Asm().push({"t"}).getVar().push({"message"}).getMember().trace()).bytes());
+  frame1.push({"clip"}).getVar().push({"child.swf", 2, "mcl"}).getVar().push({"loadClip"}).callMethod().pop();
+  Session s(build({doAction(frame1), kShow, kShow}), {{"file:///movies/child.swf", bytesOf(child)}});
+  EXPECT_EQ(s.lines, (Lines{"undefined", "from start"}));
+}
+
 // ---- the pure parts ----------------------------------------------------------------
 
 struct FormCase {

@@ -238,6 +238,9 @@ void LoadManager::applyMovie(Pending& p, std::vector<std::pair<LoadTarget, Movie
   if (!movie) movie = engine::readImageMovie(result.bytes);
   if (!movie) movie = emptyMovie(0);  // neither movie nor picture: the clip is emptied all the same
   movie->setUrl(p.url);
+  // The clip forgets its variables as the new movie starts arriving: what the loader's
+  // handlers set from then on stays for the new movie.
+  if (p.target.level < 0) scripts_.clearScriptState(**p.target.clip.lock());
   if (p.events.start) p.events.start(p.target);
   if (p.events.progress) p.events.progress(p.target, movie->bytesLoaded(), movie->bytesTotal());
   if (p.events.complete) p.events.complete(p.target, result.httpStatus);
@@ -247,9 +250,7 @@ void LoadManager::applyMovie(Pending& p, std::vector<std::pair<LoadTarget, Movie
     player->loadLevel(p.target.level, movie);
   } else {
     auto strong = p.target.clip.lock();
-    engine::DisplayObject* clip = *strong;
-    scripts_.clearScriptState(*clip);
-    player->loadIntoClip(*clip, movie);
+    player->loadIntoClip(**strong, movie);
   }
   setQueryVariables(p.target, p.url);
   initialised.emplace_back(p.target, std::move(p.events));
