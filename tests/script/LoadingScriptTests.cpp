@@ -291,6 +291,16 @@ TEST(MovieClipLoader, VariablesSetFromLoadStartOnStayForTheNewMovie) {
   EXPECT_EQ(s.lines, (Lines{"undefined", "from start"}));
 }
 
+// A level loaded by number exists from the first event on.
+TEST(MovieClipLoader, LevelIsThereForTheLoadStart) {
+  swf::Movie child = build({kShow});
+  Asm frame1 = Asm().push({"mcl", 0, "MovieClipLoader"}).op(0x40).setVar();
+  frame1.raw(handler("mcl", "onLoadStart", "t", Asm().traceVar("t")).bytes());
+  frame1.push({1, "child.swf", 2, "mcl"}).getVar().push({"loadClip"}).callMethod().pop();
+  Session s(build({doAction(frame1), kShow, kShow}), {{"file:///movies/child.swf", bytesOf(child)}});
+  EXPECT_EQ(s.lines, (Lines{"_level1"}));
+}
+
 // ---- the pure parts ----------------------------------------------------------------
 
 struct FormCase {
