@@ -6,6 +6,9 @@
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <optional>
+#include <span>
 
 #include "engine/core/DownloadCache.h"
 
@@ -47,7 +50,80 @@ FetchResult readLocalFile(const QUrl& url) {
   if (!result.ok) result.error = "cannot read " + url.toLocalFile().toStdString();
   return result;
 }
+// Width and height of a JPEG, PNG or GIF from its header; nothing for other bytes.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> imageSize(std::span<const std::uint8_t> d) {
+  auto be16 = [&](std::size_t i) { return std::uint32_t(d[i]) << 8 | d[i + 1]; };
+  auto be32 = [&](std::size_t i) { return be16(i) << 16 | be16(i + 2); };
+  static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (d.size() >= 24 && std::equal(std::begin(kPng), std::end(kPng), d.begin()))
+    return std::pair{be32(16), be32(20)};
+  if (d.size() >= 10 && d[0] == 'G' && d[1] == 'I' && d[2] == 'F' && d[3] == '8')
+    return std::pair{std::uint32_t(d[6] | d[7] << 8), std::uint32_t(d[8] | d[9] << 8)};
+  if (d.size() < 4 || d[0] != 0xFF || d[1] != 0xD8) return std::nullopt;
+  // JPEG: walk the segments to the frame header (SOF0-SOF15 but DHT, JPG and DAC).
+  for (std::size_t i = 2; i + 9 < d.size();) {
+    if (d[i] != 0xFF) return std::nullopt;
+    const std::uint8_t marker = d[i + 1];
+    if (marker == 0xFF) {
+      ++i;
+      continue;
+    }
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+      return std::pair{be16(i + 7), be16(i + 5)};
+    if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+      i += 2;
+      continue;
+    }
+    i += 2 + be16(i + 2);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::shared_ptr<MovieData> readImageMovie(const std::string& bytes) {
+  std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  const auto size = imageSize(data);
+  constexpr std::uint32_t kMaxSide = 8191;  // twips must fit the shape's records
+  if (!size || size->first == 0 || size->second == 0 || size->first > kMaxSide || size->second > kMaxSide)
+    return nullptr;
+  const std::int32_t w = static_cast<std::int32_t>(size->first) * 20, h = static_cast<std::int32_t>(size->second) * 20;
+  swf::SwfHeader header;
+  header.signature = "FWS";
+  header.version = 0;  // not a movie: scripts see no version
+  header.stage = swf::Rect{0, w, 0, h};
+  header.frameRate = 12;
+  header.frameCount = 1;
+  header.fileLength = static_cast<std::uint32_t>(bytes.size());
+  auto movie = std::make_shared<MovieData>(header);
+  // The picture is character 1, drawn at its pixel size by a rectangle (character 2)
+  // at the top left of the clip.
+  swf::DefineBitsJpeg picture;
+  picture.id = 1;
+  picture.imageData.assign(data.begin(), data.end());
+  swf::FillStyle fill;
+  fill.type = swf::fill::kHardClippedBitmap;
+  fill.bitmapId = 1;
+  fill.matrix.scaleX = fill.matrix.scaleY = 20 << 16;
+  swf::DefineShape shape;
+  shape.version = 3;
+  shape.id = 2;
+  shape.bounds = shape.edgeBounds = header.stage;
+  shape.shape.fills = {fill};
+  swf::StyleChange start;
+  start.moveTo = swf::MoveTo{0, 0};
+  start.fillStyle1 = 1;
+  shape.shape.records = {start, swf::StraightEdge{w, 0}, swf::StraightEdge{0, h}, swf::StraightEdge{-w, 0},
+                         swf::StraightEdge{0, -h}};
+  swf::PlaceObject place;
+  place.depth = 1;
+  place.characterId = 2;
+  for (swf::TagBody body : std::initializer_list<swf::TagBody>{picture, shape, place, swf::ShowFrame{}})
+    movie->appendTag(swf::Tag{std::move(body)});
+  movie->markComplete();
+  movie->setBytesArrived(bytes.size());
+  return movie;
+}
 
 ResolvedAddress resolveLoadAddress(const std::string& movieUrl, const std::string& address) {
   ResolvedAddress out;

@@ -55,6 +55,10 @@ ResolvedAddress resolveLoadAddress(const std::string& movieUrl, const std::strin
 // A whole movie from its bytes (null when they are not a readable movie).
 std::shared_ptr<MovieData> readMovieBytes(const std::string& bytes);
 
+// A picture (JPEG, PNG or GIF) as a movie of one frame showing it at its pixel size, as a
+// clip holds a loaded picture; null for other bytes. Its version is 0.
+std::shared_ptr<MovieData> readImageMovie(const std::string& bytes);
+
 // Reads file: URLs at once (tools and tests); other addresses fail.
 Fetcher localFileFetcher();
 

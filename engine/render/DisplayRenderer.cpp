@@ -33,7 +33,7 @@ bool needsLayer(const DisplayObject& object) {
 }  // namespace
 
 DisplayRenderer::DisplayRenderer(RenderCache& cache, const MovieData& movie, bool antialias, double stageScale)
-    : cache_(cache), movie_(movie), antialias_(antialias), stageScale_(stageScale) {}
+    : cache_(cache), movie_(&movie), antialias_(antialias), stageScale_(stageScale) {}
 
 void DisplayRenderer::drawList(QPainter& painter, const DisplayList& list, const QTransform& world, const CxForm& cx) {
   struct ActiveMask {
@@ -88,19 +88,19 @@ void DisplayRenderer::drawContent(QPainter& painter, const DisplayObject& object
     if (shape && !(antialias_ && drawShapeFromRaster(painter, c, object.placement.ratio, *shape, world, cx)))
       drawShape(painter, *shape, world, cx);
   } else if (const auto* text = std::get_if<swf::DefineText>(&c.body)) {
-    drawStaticText(painter, cache_, movie_, *text, world, cx);
+    drawStaticText(painter, cache_, *movie_, *text, world, cx);
   } else if (const auto* edit = std::get_if<swf::DefineEditText>(&c.body)) {
     // Scripts and input change a field's text model; the definition is only its start.
     const bool embedded = object.editText ? object.editText->settings.embedFonts : edit->useOutlines;
     if (embedded) {
-      if (object.editText) drawEmbeddedEditText(painter, cache_, movie_, *edit, *object.editText, world, cx);
-      else drawEmbeddedEditText(painter, cache_, movie_, *edit, EditTextState::fromDefinition(*edit, &movie_), world, cx);
+      if (object.editText) drawEmbeddedEditText(painter, cache_, *movie_, *edit, *object.editText, world, cx);
+      else drawEmbeddedEditText(painter, cache_, *movie_, *edit, EditTextState::fromDefinition(*edit, movie_), world, cx);
     } else {
-      drawEditText(painter, cache_, movie_, object.editText ? object.editText->forDrawing(*edit) : *edit, world, cx);
+      drawEditText(painter, cache_, *movie_, object.editText ? object.editText->forDrawing(*edit) : *edit, world, cx);
     }
   } else if (const auto* bitmap = std::get_if<BitmapDefinition>(&c.body)) {
     (void)bitmap;
-    const QImage& image = cache_.bitmap(movie_, c.id);
+    const QImage& image = cache_.bitmap(*movie_, c.id);
     if (!image.isNull()) {
       painter.setTransform(QTransform::fromScale(20, 20) * world);
       if (cx.isIdentity()) {
@@ -115,7 +115,11 @@ void DisplayRenderer::drawContent(QPainter& painter, const DisplayObject& object
   if (object.video) drawVideoPicture(painter, *object.video, world, cx, antialias_);
   if (object.scriptBitmap && !object.scriptBitmap->pixels.empty()) drawScriptBitmap(painter, object, world, cx);
   if (object.sprite) {
+    // A clip holding a loaded movie draws its children from that movie's definitions.
+    const MovieData* outer = movie_;
+    if (object.sprite->movie()) movie_ = object.sprite->movie().get();
     drawTimeline(painter, *object.sprite, world, cx);
+    movie_ = outer;
   } else if (const DisplayList* children = childrenOf(object)) {
     drawList(painter, *children, world, cx);
   }
@@ -156,7 +160,7 @@ QBrush DisplayRenderer::brushFor(const swf::FillStyle& fill, const CxForm& cx, b
   if (fill.type == swf::fill::kSolid) return QBrush(cx.apply(fill.color));
   if (swf::fill::isGradient(fill.type)) return gradientBrush(fill.type, fill.gradient, fill.matrix, cx);
   if (swf::fill::isBitmap(fill.type)) {
-    const QImage& image = cache_.bitmap(movie_, fill.bitmapId);
+    const QImage& image = cache_.bitmap(*movie_, fill.bitmapId);
     if (image.isNull()) return QBrush(Qt::NoBrush);
     smooth = fill.type == swf::fill::kRepeatingBitmap || fill.type == swf::fill::kClippedBitmap;
     QBrush brush;
@@ -369,7 +373,7 @@ void DisplayRenderer::forEachArea(const DisplayObject& object, const QTransform&
       for (const auto& f : layer.fillPaths) visit(world.map(f.path));
   } else if (const auto* text = std::get_if<swf::DefineText>(&c.body)) {
     QTransform t = toQTransform(text->matrix) * world;
-    for (const auto& run : staticTextRuns(cache_, movie_, *text)) visit(t.map(run.path));
+    for (const auto& run : staticTextRuns(cache_, *movie_, *text)) visit(t.map(run.path));
   } else if (const auto* edit = std::get_if<swf::DefineEditText>(&c.body)) {
     QRectF r(edit->bounds.xMin, edit->bounds.yMin, edit->bounds.xMax - edit->bounds.xMin,
              edit->bounds.yMax - edit->bounds.yMin);
@@ -377,7 +381,7 @@ void DisplayRenderer::forEachArea(const DisplayObject& object, const QTransform&
     p.addRect(r);
     visit(world.map(p));
   } else if (std::holds_alternative<BitmapDefinition>(c.body)) {
-    const QImage& image = cache_.bitmap(movie_, c.id);
+    const QImage& image = cache_.bitmap(*movie_, c.id);
     QPainterPath p;
     p.addRect(0, 0, image.width() * 20.0, image.height() * 20.0);
     visit(world.map(p));

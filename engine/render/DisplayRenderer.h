@@ -48,7 +48,7 @@ class DisplayRenderer {
   QRegion aliasedArea(const DisplayObject& object, const QTransform& world, const QRect& clip);
 
   RenderCache& cache_;
-  const MovieData& movie_;
+  const MovieData* movie_;  // the movie whose characters are drawn: a loaded clip's own
   bool antialias_;
   double stageScale_;
   int layerDepth_ = 0;  // how many object layers the drawing is inside

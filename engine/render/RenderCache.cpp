@@ -63,17 +63,18 @@ const BuiltShape& RenderCache::shape(const std::shared_ptr<const Character>& cha
 }
 
 const QImage& RenderCache::bitmap(const MovieData& movie, std::uint16_t id) {
-  if (bitmapsOf_ != &movie) {
-    bitmaps_.clear();
-    bitmapsOf_ = &movie;
-  }
-  auto it = bitmaps_.find(id);
-  if (it != bitmaps_.end()) return it->second;
+  static const QImage kNoImage;
   auto c = movie.character(id);
-  QImage image;
-  if (c)
-    if (const auto* b = std::get_if<BitmapDefinition>(&c->body)) image = decodeBitmap(*b);
-  return bitmaps_.emplace(id, std::move(image)).first->second;
+  const auto* b = c ? std::get_if<BitmapDefinition>(&c->body) : nullptr;
+  if (!b) return kNoImage;
+  auto it = bitmaps_.find(c.get());
+  if (it != bitmaps_.end()) return it->second.image;
+  // Movies loaded one after another would otherwise keep every picture they showed.
+  constexpr std::size_t kMaxBitmaps = 1024;
+  if (bitmaps_.size() >= kMaxBitmaps) bitmaps_.clear();
+  QImage image = decodeBitmap(*b);
+  const Character* key = c.get();
+  return bitmaps_.emplace(key, BitmapEntry{std::move(c), std::move(image)}).first->second.image;
 }
 
 const QPainterPath& RenderCache::glyph(const Character& font, std::size_t index) {
@@ -109,7 +110,6 @@ void RenderCache::clear() {
   morphs_.clear();
   bitmaps_.clear();
   glyphs_.clear();
-  bitmapsOf_ = nullptr;
 }
 
 }  // namespace plavex::engine::render

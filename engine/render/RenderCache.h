@@ -51,9 +51,13 @@ class RenderCache {
   std::unordered_map<const Character*, ShapeEntry> shapes_;
   std::unordered_map<const Character*, ShapeEntry> drawings_;  // shapes of clips' drawing methods
   std::map<std::pair<const Character*, std::uint16_t>, ShapeEntry> morphs_;
-  std::unordered_map<std::uint16_t, QImage> bitmaps_;
+  struct BitmapEntry {
+    std::shared_ptr<const Character> keep;
+    QImage image;
+  };
+  // By definition, so that a loaded movie's pictures and the root's do not mix.
+  std::unordered_map<const Character*, BitmapEntry> bitmaps_;
   std::map<std::pair<const Character*, std::size_t>, QPainterPath> glyphs_;
-  const MovieData* bitmapsOf_ = nullptr;
 };
 
 }  // namespace plavex::engine::render

@@ -4,6 +4,8 @@
 // from disk in swftool.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <map>
 #include <memory>
 
@@ -70,6 +72,7 @@ struct Session {
       else r.error = "no such file";
       done(std::move(r));
     });
+    scripts->vm().setClock([this] { return clockMs; });
     player = std::make_unique<Player>(movie, scripts);
     scripts->attach(*player);
     for (const auto& tag : source.tags) movie->appendTag(tag);
@@ -79,11 +82,13 @@ struct Session {
   }
   void tick(int n = 1) {
     for (int i = 0; i < n; ++i) {
+      clockMs += 100;
       player->tick();
       scripts->afterFrame();
     }
   }
   std::map<std::string, std::string> files;
+  double clockMs = 0;  // scripts' time: 100 ms a frame
   std::vector<FetchRequest> requests;
   std::shared_ptr<MovieData> movie;
   std::shared_ptr<script::PlayerScripts> scripts;
@@ -116,11 +121,9 @@ TEST_P(LoadedMovieRoot, ChildPlacesFromItsOwnDictionaryAndSeesItsRoot) {
   swf::Movie parent = build({tracingSprite(1, "parent sprite"), Tag{place(1, 1)},
                              doAction(makeClip("clip", 5).raw((callOn("clip", "loadMovie", {"child.swf"})).bytes())),
                              kShow});
+  // The load takes effect once the frame that asked for it is done.
   Session s(parent, {{"file:///movies/child.swf", bytesOf(child)}});
-  EXPECT_EQ(s.lines, (Lines{"parent sprite"}));  // the load takes effect after the frame
-  s.lines.clear();
-  s.tick();
-  EXPECT_EQ(s.lines, (Lines{"child sprite", GetParam().root, "_level0.clip"}));
+  EXPECT_EQ(s.lines, (Lines{"parent sprite", "child sprite", GetParam().root, "_level0.clip"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roots, LoadedMovieRoot,
@@ -171,6 +174,24 @@ TEST(LoadMovie, QueryOfTheAddressBecomesTheLoadedRootsVariables) {
     s.tick();
     EXPECT_EQ(s.lines, (Lines{"1", "two words", "undefined"}));
   }
+}
+
+// A loaded picture is a clip's movie of one frame showing it at its pixel size.
+TEST(LoadMovie, PictureShowsAtItsPixelSize) {
+  QImage picture(4, 2, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  Asm frame1 = makeClip("clip", 1).raw(callOn("clip", "loadMovie", {"pic.png"}).bytes());
+  Asm frame2;
+  for (const char* property : {"_width", "_height", "_url"}) frame2.push({"clip"}).getVar().push({property}).getMember().trace();
+  for (const char* method : {"getSWFVersion", "getBytesTotal"}) frame2.push({0, "clip"}).getVar().push({method}).callMethod().trace();
+  Session s(build({doAction(frame1), kShow, doAction(frame2.op(0x07)), kShow}),
+            {{"file:///movies/pic.png", std::string(png.constData(), static_cast<std::size_t>(png.size()))}});
+  s.tick();
+  EXPECT_EQ(s.lines, (Lines{"4", "2", "file:///movies/pic.png", "-1", std::to_string(png.size())}));
 }
 
 // ---- levels ------------------------------------------------------------------------
@@ -233,6 +254,19 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, LoadVarsLoad,
                                            LoadVarsCase{"missing.txt", {"false", "undefined"}},
                                            LoadVarsCase{"javascript:alert(1)", {"false", "undefined"}}));
 
+// What arrives is heard once the frame that asked for it is done, its timers included, not
+// a frame later: a timer started by the handler counts from the frame that asked.
+TEST(LoadVars, AnswerIsHeardAtTheEndOfTheFrameThatAsked) {
+  Asm frame1 = Asm().push({"lv", 0, "LoadVars"}).op(0x40).setVar();
+  frame1.raw(handler("lv", "onLoad", "ok", Asm().push({0, "getTimer"}).callFunction().trace()).bytes());
+  frame1.raw(callOn("lv", "load", {"ok.txt"}).bytes());
+  frame1.push({100}).defineFunction("", {}, callOn("lv", "load", {"ok.txt"})).push({2, "setTimeout"}).callFunction().pop();
+  Session s(build({doAction(frame1), kShow, kShow}), {{"file:///movies/ok.txt", "a=1"}});
+  EXPECT_EQ(s.lines, (Lines{"0"}));
+  s.tick();
+  EXPECT_EQ(s.lines, (Lines{"0", "100"}));
+}
+
 // ---- MovieClipLoader ---------------------------------------------------------------
 
 TEST(MovieClipLoader, EventsComeInOrderAroundTheChildsFirstFrame) {
@@ -249,6 +283,32 @@ TEST(MovieClipLoader, EventsComeInOrderAroundTheChildsFirstFrame) {
   EXPECT_EQ(s.lines, (Lines{"true", "onLoadStart", "_level0.clip", "onLoadProgress", "_level0.clip",
                             "onLoadComplete", "_level0.clip", "onLoadError", "_level0.other", "child frame",
                             "onLoadInit", "_level0.clip"}));
+}
+
+// The clip forgets its variables when the load starts, not when the movie takes its place:
+// what onLoadStart sets is still there for onLoadInit.
+TEST(MovieClipLoader, VariablesSetFromLoadStartOnStayForTheNewMovie) {
+  swf::Movie child = build({kShow});
+  Asm frame1 = makeClip("clip", 1);
+  frame1.push({"clip"}).getVar().push({"message", "old"}).setMember();
+  frame1.push({"mcl", 0, "MovieClipLoader"}).op(0x40).setVar();
+  Asm start = Asm().push({"t"}).getVar().push({"message"}).getMember().trace();
+  start.push({"t"}).getVar().push({"message", "from start"}).setMember();
+  frame1.raw(handler("mcl", "onLoadStart", "t", start).bytes());
+  frame1.raw(handler("mcl", "onLoadInit", "t", Asm().push({"t"}).getVar().push({"message"}).getMember().trace()).bytes());
+  frame1.push({"clip"}).getVar().push({"child.swf", 2, "mcl"}).getVar().push({"loadClip"}).callMethod().pop();
+  Session s(build({doAction(frame1), kShow, kShow}), {{"file:///movies/child.swf", bytesOf(child)}});
+  EXPECT_EQ(s.lines, (Lines{"undefined", "from start"}));
+}
+
+// A level loaded by number exists from the first event on.
+TEST(MovieClipLoader, LevelIsThereForTheLoadStart) {
+  swf::Movie child = build({kShow});
+  Asm frame1 = Asm().push({"mcl", 0, "MovieClipLoader"}).op(0x40).setVar();
+  frame1.raw(handler("mcl", "onLoadStart", "t", Asm().traceVar("t")).bytes());
+  frame1.push({1, "child.swf", 2, "mcl"}).getVar().push({"loadClip"}).callMethod().pop();
+  Session s(build({doAction(frame1), kShow, kShow}), {{"file:///movies/child.swf", bytesOf(child)}});
+  EXPECT_EQ(s.lines, (Lines{"_level1"}));
 }
 
 // ---- the pure parts ----------------------------------------------------------------

@@ -146,7 +146,15 @@ Value ClipObject::property(StageProperty p) {
       return framesLoaded();
     case StageProperty::Name: return name();
     case StageProperty::DropTarget: return Value("");
-    case StageProperty::Url: return Value(owner_.movieUrl());
+    case StageProperty::Url: {
+      // A clip holding a loaded movie or picture answers with that file's address.
+      engine::Player* player = owner_.player();
+      if (player && object()) {
+        const engine::MovieData& movie = player->movieOf(*object());
+        if (&movie != &player->movie() && !movie.url().empty()) return Value(movie.url());
+      }
+      return Value(owner_.movieUrl());
+    }
     case StageProperty::HighQuality: return 1;
     case StageProperty::Quality: return Value("HIGH");
     case StageProperty::FocusRect:

@@ -187,6 +187,14 @@ void installClipLoading(PlayerScripts& scripts) {
   };
   method("getBytesLoaded", bytes(false));
   method("getBytesTotal", bytes(true));
+  // The version of the movie the clip belongs to; -1 for a loaded picture.
+  method("getSWFVersion", [owner](Vm&, ClipObject& c, const CallArgs&) -> Value {
+    engine::Player* player = owner->player();
+    if (!player) return Value();
+    const engine::MovieData& movie = c.object() ? player->movieOf(*c.object()) : player->movie();
+    const int version = movie.header().version;
+    return static_cast<double>(version > 0 ? version : -1);
+  });
 }
 
 // load(url) of LoadVars and XML: what arrives is read into the object itself.

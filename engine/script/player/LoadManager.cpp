@@ -235,21 +235,20 @@ void LoadManager::applyMovie(Pending& p, std::vector<std::pair<LoadTarget, Movie
     return;
   }
   std::shared_ptr<engine::MovieData> movie = engine::readMovieBytes(result.bytes);
-  if (!movie) movie = emptyMovie(0);  // not a movie: the clip is emptied all the same
+  if (!movie) movie = engine::readImageMovie(result.bytes);
+  if (!movie) movie = emptyMovie(0);  // neither movie nor picture: the clip is emptied all the same
   movie->setUrl(p.url);
+  // The clip forgets its variables as the new movie starts arriving: what the loader's
+  // handlers set from then on stays for the new movie.
+  if (p.target.level < 0) scripts_.clearScriptState(**p.target.clip.lock());
+  // A level comes into being as its movie starts arriving: the loader's handlers see it.
+  if (p.target.level > 0) player->loadLevel(p.target.level, movie);
   if (p.events.start) p.events.start(p.target);
   if (p.events.progress) p.events.progress(p.target, movie->bytesLoaded(), movie->bytesTotal());
   if (p.events.complete) p.events.complete(p.target, result.httpStatus);
   if (targetGone()) return;
   if (p.target.level == 0) return;  // the root movie is not replaced by scripts
-  if (p.target.level > 0) {
-    player->loadLevel(p.target.level, movie);
-  } else {
-    auto strong = p.target.clip.lock();
-    engine::DisplayObject* clip = *strong;
-    scripts_.clearScriptState(*clip);
-    player->loadIntoClip(*clip, movie);
-  }
+  if (p.target.level < 0) player->loadIntoClip(**p.target.clip.lock(), movie);
   setQueryVariables(p.target, p.url);
   initialised.emplace_back(p.target, std::move(p.events));
 }

@@ -466,8 +466,8 @@ void PlayerScripts::frameDone() {
   runQueue();
 }
 
-// Loads are answered between ticks; a loaded movie takes its place before the frame's
-// sprites move, so the frame's scripts already see it.
+// What arrived since the end of the last frame (asked by input or by load handlers) takes
+// its place before the frame's sprites move, so the frame's scripts already see it.
 void PlayerScripts::beginTick() {
   if (!player_) return;
   vm_->clearStack();
@@ -480,6 +480,9 @@ void PlayerScripts::afterFrame() {
   vm_->runTimers();
   runQueue();
   for (auto& listener : frameListeners_) listener();
+  // What arrived is heard at the end of the frame that asked for it, after its timers:
+  // a handler's own timers count from that frame's time.
+  loads_->deliver();
   syncBoundTextFields(*this);
   sweep();
   if (vm_->objectCount() > 50000) vm_->collectGarbage();
