@@ -74,7 +74,13 @@ int ClipObject::scriptDepth() const {
 
 std::string ClipObject::name() const {
   engine::DisplayObject* o = object();
-  return o ? o->placement.name : std::string();
+  if (o) return o->placement.name;
+  return isRoot() ? rootPlacement_.name : std::string();
+}
+
+engine::Placement* ClipObject::placement() {
+  if (engine::DisplayObject* o = object()) return &o->placement;
+  return isRoot() ? &rootPlacement_ : nullptr;
 }
 
 StageObject* ClipObject::parent() {
@@ -103,8 +109,8 @@ Value ClipObject::property(StageProperty p) {
   if (!alive()) return Value();
   engine::DisplayObject* o = object();
   engine::Player* player = owner_.player();
-  const swf::Matrix identity;
-  const swf::Matrix& m = o ? o->placement.matrix : identity;
+  const engine::Placement& place = o ? o->placement : rootPlacement_;
+  const swf::Matrix& m = place.matrix;
   const double a = m.scaleX / 65536.0, b = m.rotateSkew0 / 65536.0, c = m.rotateSkew1 / 65536.0,
                d = m.scaleY / 65536.0;
   auto bounds = [&] {
@@ -114,9 +120,14 @@ Value ClipObject::property(StageProperty p) {
   switch (p) {
     case StageProperty::X: return m.translateX / 20.0;
     case StageProperty::Y: return m.translateY / 20.0;
-    case StageProperty::XScale: return std::hypot(a, b) * 100.0;
-    case StageProperty::YScale: return std::hypot(c, d) * 100.0;
+    case StageProperty::XScale:
+      if (scriptScale_.matches(m)) return scriptScale_.xscale;
+      return std::hypot(a, b) * 100.0;
+    case StageProperty::YScale:
+      if (scriptScale_.matches(m)) return scriptScale_.yscale;
+      return std::hypot(c, d) * 100.0;
     case StageProperty::Rotation: {
+      if (scriptScale_.matches(m)) return scriptScale_.rotation;
       double r = std::atan2(b, a) * 180.0 / kPi;
       return r;
     }
@@ -128,8 +139,8 @@ Value ClipObject::property(StageProperty p) {
       auto box = bounds();
       return box.empty ? 0.0 : std::round(box.yMax - box.yMin) / 20.0;
     }
-    case StageProperty::Alpha: return o ? o->placement.cxform.multA / 256.0 * 100.0 : 100.0;
-    case StageProperty::Visible: return o ? o->placement.visible : true;
+    case StageProperty::Alpha: return place.cxform.multA / 256.0 * 100.0;
+    case StageProperty::Visible: return place.visible;
     case StageProperty::CurrentFrame:
       if (!timeline()) return Value();
       return currentFrame() + 1;
@@ -142,14 +153,17 @@ Value ClipObject::property(StageProperty p) {
     case StageProperty::Name: return name();
     case StageProperty::DropTarget: return Value("");
     case StageProperty::Url: return Value(owner_.movieUrl());
-    case StageProperty::HighQuality: return 1;
-    case StageProperty::Quality: return Value("HIGH");
+    case StageProperty::HighQuality: return owner_.movieSettings().highQuality;
+    case StageProperty::Quality: {
+      static constexpr const char* names[] = {"LOW", "HIGH", "BEST"};
+      return Value(names[std::clamp(owner_.movieSettings().highQuality, 0, 2)]);
+    }
     case StageProperty::FocusRect:
       // The root holds the movie-wide setting; a clip of a version 6 movie has none of its own until set.
       if (focusRect_) return *focusRect_;
       if (isRoot() || owner_.vm().version() < 6) return true;
       return Value::null();
-    case StageProperty::SoundBufTime: return 5;
+    case StageProperty::SoundBufTime: return owner_.movieSettings().soundBufTime;
     case StageProperty::XMouse:
     case StageProperty::YMouse: {
       auto inverse = worldMatrix().inverted();
@@ -172,21 +186,40 @@ std::optional<double> ClipObject::number(const Value& v) {
 
 void ClipObject::setMatrixParts(std::optional<double> xscale, std::optional<double> yscale,
                                 std::optional<double> rotation) {
-  engine::DisplayObject* o = object();
-  if (!o) return;
-  swf::Matrix& m = o->placement.matrix;
+  engine::Placement* place = placement();
+  if (!place) return;
+  swf::Matrix& m = place->matrix;
   const double a = m.scaleX / 65536.0, b = m.rotateSkew0 / 65536.0, c = m.rotateSkew1 / 65536.0,
                d = m.scaleY / 65536.0;
-  double sx = std::hypot(a, b), sy = std::hypot(c, d);
-  double rot = std::atan2(b, a);
-  double skew = std::atan2(-c, d) - rot;
+  const bool cached = scriptScale_.matches(m);
+  double sx = cached ? scriptScale_.xscale : std::hypot(a, b) * 100.0;
+  double sy = cached ? scriptScale_.yscale : std::hypot(c, d) * 100.0;
+  double deg = cached ? scriptScale_.rotation : std::atan2(b, a) * 180.0 / kPi;
+  const double oldRot = std::atan2(b, a);
+  const double skew = std::atan2(-c, d) - oldRot;
   if (xscale) sx = *xscale;
   if (yscale) sy = *yscale;
-  if (rotation) rot = *rotation;
-  m.scaleX = toFixed(sx * std::cos(rot));
-  m.rotateSkew0 = toFixed(sx * std::sin(rot));
-  m.rotateSkew1 = toFixed(-sy * std::sin(rot + skew));
-  m.scaleY = toFixed(sy * std::cos(rot + skew));
+  if (rotation) deg = *rotation;
+  // A rotation that is no angle leaves the matrix's as it was.
+  const double rot = std::isfinite(deg) ? deg * kPi / 180.0 : oldRot;
+  m.scaleX = toFixed(sx / 100.0 * std::cos(rot));
+  m.rotateSkew0 = toFixed(sx / 100.0 * std::sin(rot));
+  m.rotateSkew1 = toFixed(-sy / 100.0 * std::sin(rot + skew));
+  m.scaleY = toFixed(sy / 100.0 * std::cos(rot + skew));
+  scriptScale_ = {std::array{m.scaleX, m.rotateSkew0, m.rotateSkew1, m.scaleY}, sx, sy, deg};
+}
+
+void ClipObject::setMovieSetting(StageProperty p, const Value& v) {
+  auto n = number(v);
+  if (!n) return;
+  auto& settings = owner_.movieSettings();
+  if (p == StageProperty::HighQuality) {
+    // Zero is low quality, two and more best, anything else high.
+    settings.highQuality = *n == 0 ? 0 : *n >= 2 ? 2 : 1;
+  } else {
+    settings.soundBufTime = std::isfinite(*n) ? static_cast<std::int32_t>(std::clamp(std::trunc(*n), -2147483648.0, 2147483647.0))
+                                              : std::numeric_limits<std::int32_t>::min();
+  }
 }
 
 bool ClipObject::focusRectFlag(const Value& v) {
@@ -200,10 +233,15 @@ void ClipObject::setProperty(StageProperty p, const Value& v) {
     if (alive()) focusRect_ = focusRectFlag(v);
     return;
   }
+  if (p == StageProperty::HighQuality || p == StageProperty::SoundBufTime) {
+    setMovieSetting(p, v);
+    return;
+  }
   engine::DisplayObject* o = object();
   engine::Player* player = owner_.player();
-  if (!o || !player) return;
-  auto& placement = o->placement;
+  engine::Placement* place = placement();
+  if (!place || !player) return;
+  auto& placement = *place;
   bool transform = true;
   switch (p) {
     case StageProperty::X:
@@ -213,51 +251,64 @@ void ClipObject::setProperty(StageProperty p, const Value& v) {
       if (auto n = number(v)) placement.matrix.translateY = toTwips(*n);
       break;
     case StageProperty::XScale:
-      if (auto n = number(v)) setMatrixParts(*n / 100.0, std::nullopt, std::nullopt);
+      if (auto n = number(v)) setMatrixParts(*n, std::nullopt, std::nullopt);
       break;
     case StageProperty::YScale:
-      if (auto n = number(v)) setMatrixParts(std::nullopt, *n / 100.0, std::nullopt);
+      if (auto n = number(v)) setMatrixParts(std::nullopt, *n, std::nullopt);
       break;
     case StageProperty::Rotation:
       if (auto n = number(v)) {
         double deg = std::fmod(*n, 360.0);
         if (deg > 180) deg -= 360;
         if (deg < -180) deg += 360;
-        if (std::isfinite(deg)) setMatrixParts(std::nullopt, std::nullopt, deg * kPi / 180.0);
+        setMatrixParts(std::nullopt, std::nullopt, deg);
       }
       break;
     case StageProperty::Width:
     case StageProperty::Height:
-      if (auto n = number(v)) {
+      if (auto n = number(v); n && o) {
         auto own = engine::objectBounds(*o, engine::Affine{}, player->movie());
         if (own.empty) break;
         const bool wide = p == StageProperty::Width;
         double extent = wide ? own.xMax - own.xMin : own.yMax - own.yMin;
         if (extent <= 0) break;
-        double scale = *n * 20.0 / extent;
+        double scale = *n * 20.0 / extent * 100.0;
         if (wide) setMatrixParts(scale, std::nullopt, std::nullopt);
         else setMatrixParts(std::nullopt, scale, std::nullopt);
       }
       break;
     case StageProperty::Alpha:
       if (auto n = number(v)) {
-        double mult = std::clamp(std::trunc(*n * 2.56), -32768.0, 32767.0);
+        // An infinite alpha reads as fully transparent.
+        double mult = std::isfinite(*n) ? std::clamp(std::trunc(*n * 2.56), -32768.0, 32767.0) : 0.0;
         placement.cxform.multA = static_cast<std::int16_t>(mult);
       }
       break;
     case StageProperty::Visible:
       transform = false;
-      if (!v.isUndefined()) placement.visible = owner_.vm().toBool(v);
+      // The value counts as a number, whatever the movie's version: a string or object
+      // that reads as no number leaves the flag as it was.
+      if (auto n = number(v)) placement.visible = *n != 0;
       // A hidden object loses the focus at once.
-      if (!placement.visible) owner_.input().objectHidden(*o);
+      if (!placement.visible && o) owner_.input().objectHidden(*o);
       break;
     case StageProperty::Name:
       transform = false;
-      placement.name = owner_.vm().toString(v);
+      // From version 7 a NaN names the clip "0".
+      if (v.isNumber() && std::isnan(v.number()) && owner_.vm().version() >= 7) placement.name = "0";
+      else placement.name = owner_.vm().toString(v);
       break;
+    case StageProperty::Quality: {
+      // The value is read as a name; one the player does not know changes nothing.
+      const std::string name = owner_.vm().toString(v);
+      static constexpr const char* names[] = {"LOW", "HIGH", "BEST"};
+      for (int level = 0; level < 3; ++level)
+        if (namesEqual(name, names[level], false)) owner_.movieSettings().highQuality = level;
+      return;
+    }
     default: return;
   }
-  if (transform) o->transformedByScript = true;
+  if (transform && o) o->transformedByScript = true;
   player->context().changed();
 }
 

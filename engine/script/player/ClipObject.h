@@ -3,6 +3,7 @@
 // the display object's handle, so a clip that has left the stage reads as empty instead
 // of touching freed memory.
 
+#include <array>
 #include <optional>
 
 #include "engine/core/Bounds.h"
@@ -61,14 +62,30 @@ class ClipObject final : public StageObject {
 
  private:
   std::optional<double> number(const Value& v);
+  // Scales in percent, rotation in degrees, as scripts give them.
   void setMatrixParts(std::optional<double> xscale, std::optional<double> yscale, std::optional<double> rotation);
+  // The placement scripts read and write: the display object's, or the root's own.
+  engine::Placement* placement();
 
   bool focusRectFlag(const Value& v);
+  void setMovieSetting(StageProperty p, const Value& v);
 
   PlayerScripts& owner_;
   engine::ObjectHandle handle_;
   bool wasSprite_ = true;
   std::optional<bool> focusRect_;  // _focusrect as a script set it
+  // The scale and rotation a script last set, read back exactly (a negative scale, an
+  // infinite one) for as long as the matrix still holds what they made of it.
+  struct ScriptScale {
+    std::optional<std::array<std::int32_t, 4>> linear;  // the matrix terms they produced
+    double xscale = 100, yscale = 100, rotation = 0;
+    bool matches(const swf::Matrix& m) const {
+      return linear && *linear == std::array{m.scaleX, m.rotateSkew0, m.rotateSkew1, m.scaleY};
+    }
+  };
+  ScriptScale scriptScale_;
+  // The root timeline has no display object; its position, scale, alpha and name live here.
+  engine::Placement rootPlacement_;
 };
 
 }  // namespace plavex::script
