@@ -37,7 +37,7 @@ struct Placement {
   // Scale and rotation as a script last set them: the matrix keeps neither a scale's sign
   // nor the exact values. Empty: they are read from the matrix.
   struct ScaleRotation {
-    double xscale = 1, yscale = 1;  // 1: 100%
+    double xscale = 100, yscale = 100;  // percent, as scripts give them
     double rotation = 0;            // degrees
   };
   std::optional<ScaleRotation> scriptedScale;

@@ -689,7 +689,13 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         Value t = pop();
         StageObject* so = propertyTarget(f, t, target);
         int i = clampToInt(index);
-        if (so && i >= 0 && i < static_cast<int>(StageProperty::Count)) so->setProperty(static_cast<StageProperty>(i), v);
+        if (!so || i < 0 || i >= static_cast<int>(StageProperty::Count)) break;
+        // SetProperty leaves _focusrect alone for a value that reads as no number; an object
+        // (not converted) turns it off.
+        if (static_cast<StageProperty>(i) == StageProperty::FocusRect && !v.isObject() &&
+            (v.isNullish() || std::isnan(toNumber(v))))
+          break;
+        so->setProperty(static_cast<StageProperty>(i), v);
         break;
       }
       case 0x24: {  // CloneSprite

@@ -2,6 +2,7 @@
 // assembler, played through Player and PlayerScripts as the desktop player does.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "Assembler.h"
@@ -385,6 +386,72 @@ TEST(PlayerScripts, FocusRectIsTheRootsUntilAClipSetsItsOwn) {
   script.push({"mc._focusrect", false}).setVar().traceVar("mc._focusrect");
   Session s(build(pathMovie(script)));
   EXPECT_EQ(s.lines, (Lines{"true", "null", "false", "true", "false"}));
+}
+
+}  // namespace
+
+namespace {
+
+using script::testing::NullV;
+using script::testing::PushItem;
+using script::testing::Undef;
+
+// Sets property `index` of `_level0` to 1, then to `value`, and traces what it reads.
+Asm setRootProperty(int index, PushItem value) {
+  Asm a = Asm().push({"_level0", index, 1}).op(0x23);
+  a.push({"_level0", index}).push({value}).op(0x23);
+  return a.push({"_level0", index}).op(0x22).trace();
+}
+
+TEST(PlayerScripts, TheRootKeepsThePropertiesScriptsSetOnIt) {
+  struct Case {
+    int index;
+    PushItem value;
+    const char* traced;
+  } cases[] = {
+      {0, 2, "2"},                                        // _x
+      {0, "10x", "1"},                                    // no number: the old value stays
+      {0, Undef{}, "1"},
+      {0, std::numeric_limits<double>::infinity(), "-107374182.4"},
+      {2, -5, "-5"},                                      // _xscale: a negative scale reads back
+      {2, std::numeric_limits<double>::infinity(), "Infinity"},
+      {6, 2, "1.953125"},                                 // _alpha in 256ths
+      {6, std::numeric_limits<double>::infinity(), "0"},
+      {7, 0, "false"},                                    // _visible
+      {7, "abc", "true"},                                 // a string that is no number changes nothing
+      {10, 1.5, "1.5"},                                   // _rotation
+      {10, std::numeric_limits<double>::infinity(), "NaN"},
+      {13, "named", "named"},                             // _name
+      {17, "no number", "true"},                          // _focusrect: kept
+      {17, 0, "false"},
+      {16, -5, "1"},                                      // _highquality: 0, 1 or 2
+      {16, 10, "2"},
+      {16, NullV{}, "1"},
+      {18, 1.5, "1"},                                     // _soundbuftime in whole seconds
+  };
+  for (const auto& c : cases) {
+    Session s(build({doAction(setRootProperty(c.index, c.value)), kShow}));
+    EXPECT_EQ(s.lines, (Lines{c.traced})) << c.index << " -> " << c.traced;
+  }
+}
+
+TEST(PlayerScripts, QualityFollowsHighQuality) {
+  // _quality names the level _highquality sets; a name it does not know changes nothing.
+  Asm script = Asm().push({"_level0", 16, 0}).op(0x23).push({"_level0", 19}).op(0x22).trace();
+  script.push({"_level0", 19, "nonsense"}).op(0x23).push({"_level0", 19}).op(0x22).trace();
+  script.push({"_level0", 16, 2}).op(0x23).push({"_level0", 19}).op(0x22).trace();
+  script.push({"_level0", 19, "low"}).op(0x23).push({"_level0", 16}).op(0x22).trace();
+  Session s(build({doAction(script), kShow}));
+  EXPECT_EQ(s.lines, (Lines{"LOW", "LOW", "BEST", "0"}));
+}
+
+TEST(PlayerScripts, SetPropertyConvertsObjectsThroughValueOf) {
+  // o = {valueOf: function () { return 30; }}; setProperty(_level0, _x, o)
+  Asm script = Asm().push({"o", 0, "Object"}).op(0x40).setVar();
+  script.push({"o"}).getVar().push({"valueOf"}).defineFunction("", {}, Asm().push({30}).ret()).setMember();
+  script.push({"_level0", 0, "o"}).getVar().op(0x23).push({"_level0", 0}).op(0x22).trace();
+  Session s(build({doAction(script), kShow}));
+  EXPECT_EQ(s.lines, (Lines{"30"}));
 }
 
 }  // namespace

@@ -216,6 +216,21 @@ TEST(NetConnection, AnswersAsAPlayerWithoutServers) {
                             "NetConnection.Connect.Failed"}));
 }
 
+TEST(NetConnection, ClosedGatewayReportsOnceMoreWithoutInfo) {
+  // A gateway (http) connection closed before any call: Closed, then a bare onStatus()
+  // with no info object.
+  Asm handler;
+  handler.push({"info"}).getVar().op(0x44).trace();
+  Asm a = construct("nc", "NetConnection");
+  a.push({"nc"}).getVar().push({"onStatus"}).defineFunction("", {"info"}, handler).setMember();
+  a = then(a, callOn("nc", "connect", {"http://gateway.invalid/"}));
+  a = then(a, callOn("nc", "close", {}));
+  a.push({"closed"}).trace();
+  Session s(movieWith(a), {});
+  s.tick();
+  EXPECT_EQ(s.lines, (Lines{"object", "undefined", "closed"}));
+}
+
 }  // namespace
 }  // namespace plavex::engine
 

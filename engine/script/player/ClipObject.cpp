@@ -74,7 +74,13 @@ int ClipObject::scriptDepth() const {
 
 std::string ClipObject::name() const {
   engine::DisplayObject* o = object();
-  return o ? o->placement.name : std::string();
+  if (o) return o->placement.name;
+  return isRoot() ? rootPlacement_.name : std::string();
+}
+
+engine::Placement* ClipObject::placement() {
+  if (engine::DisplayObject* o = object()) return &o->placement;
+  return isRoot() ? &rootPlacement_ : nullptr;
 }
 
 StageObject* ClipObject::parent() {
@@ -103,8 +109,8 @@ Value ClipObject::property(StageProperty p) {
   if (!alive()) return Value();
   engine::DisplayObject* o = object();
   engine::Player* player = owner_.player();
-  const swf::Matrix identity;
-  const swf::Matrix& m = o ? o->placement.matrix : identity;
+  const engine::Placement& place = o ? o->placement : rootPlacement_;
+  const swf::Matrix& m = place.matrix;
   const double a = m.scaleX / 65536.0, b = m.rotateSkew0 / 65536.0, c = m.rotateSkew1 / 65536.0,
                d = m.scaleY / 65536.0;
   auto bounds = [&] {
@@ -115,13 +121,13 @@ Value ClipObject::property(StageProperty p) {
     case StageProperty::X: return m.translateX / 20.0;
     case StageProperty::Y: return m.translateY / 20.0;
     case StageProperty::XScale:
-      if (o && o->placement.scriptedScale) return o->placement.scriptedScale->xscale * 100.0;
+      if (place.scriptedScale) return place.scriptedScale->xscale;
       return std::hypot(a, b) * 100.0;
     case StageProperty::YScale:
-      if (o && o->placement.scriptedScale) return o->placement.scriptedScale->yscale * 100.0;
+      if (place.scriptedScale) return place.scriptedScale->yscale;
       return std::hypot(c, d) * 100.0;
     case StageProperty::Rotation: {
-      if (o && o->placement.scriptedScale) return o->placement.scriptedScale->rotation;
+      if (place.scriptedScale) return place.scriptedScale->rotation;
       double r = std::atan2(b, a) * 180.0 / kPi;
       return r;
     }
@@ -133,8 +139,8 @@ Value ClipObject::property(StageProperty p) {
       auto box = bounds();
       return box.empty ? 0.0 : std::round(box.yMax - box.yMin) / 20.0;
     }
-    case StageProperty::Alpha: return o ? o->placement.cxform.multA / 256.0 * 100.0 : 100.0;
-    case StageProperty::Visible: return o ? o->placement.visible : true;
+    case StageProperty::Alpha: return place.cxform.multA / 256.0 * 100.0;
+    case StageProperty::Visible: return place.visible;
     case StageProperty::CurrentFrame:
       if (!timeline()) return Value();
       return currentFrame() + 1;
@@ -155,14 +161,17 @@ Value ClipObject::property(StageProperty p) {
       }
       return Value(owner_.movieUrl());
     }
-    case StageProperty::HighQuality: return 1;
-    case StageProperty::Quality: return Value("HIGH");
+    case StageProperty::HighQuality: return owner_.movieSettings().highQuality;
+    case StageProperty::Quality: {
+      static constexpr const char* names[] = {"LOW", "HIGH", "BEST"};
+      return Value(names[std::clamp(owner_.movieSettings().highQuality, 0, 2)]);
+    }
     case StageProperty::FocusRect:
       // The root holds the movie-wide setting; a clip of a version 6 movie has none of its own until set.
       if (focusRect_) return *focusRect_;
       if (isRoot() || owner_.vm().version() < 6) return true;
       return Value::null();
-    case StageProperty::SoundBufTime: return 5;
+    case StageProperty::SoundBufTime: return owner_.movieSettings().soundBufTime;
     case StageProperty::XMouse:
     case StageProperty::YMouse: {
       auto inverse = worldMatrix().inverted();
@@ -185,24 +194,41 @@ std::optional<double> ClipObject::number(const Value& v) {
 
 void ClipObject::setMatrixParts(std::optional<double> xscale, std::optional<double> yscale,
                                 std::optional<double> rotation) {
-  engine::DisplayObject* o = object();
-  if (!o) return;
-  swf::Matrix& m = o->placement.matrix;
+  engine::Placement* place = placement();
+  if (!place) return;
+  swf::Matrix& m = place->matrix;
   const double a = m.scaleX / 65536.0, b = m.rotateSkew0 / 65536.0, c = m.rotateSkew1 / 65536.0,
                d = m.scaleY / 65536.0;
-  auto& parts = o->placement.scriptedScale;
-  if (!parts) parts = engine::Placement::ScaleRotation{std::hypot(a, b), std::hypot(c, d), std::atan2(b, a) * 180.0 / kPi};
+  auto& parts = place->scriptedScale;
+  if (!parts)
+    parts = engine::Placement::ScaleRotation{std::hypot(a, b) * 100.0, std::hypot(c, d) * 100.0, std::atan2(b, a) * 180.0 / kPi};
   // The skew stays as the matrix has it; a negative scale turns its column around.
   const double xSign = parts->xscale < 0 ? -1.0 : 1.0, ySign = parts->yscale < 0 ? -1.0 : 1.0;
-  const double skew = std::atan2(-c * ySign, d * ySign) - std::atan2(b * xSign, a * xSign);
+  const double oldRot = std::atan2(b * xSign, a * xSign);
+  const double skew = std::atan2(-c * ySign, d * ySign) - oldRot;
   if (xscale) parts->xscale = *xscale;
   if (yscale) parts->yscale = *yscale;
   if (rotation) parts->rotation = *rotation;
-  const double sx = parts->xscale, sy = parts->yscale, rot = parts->rotation * kPi / 180.0;
+  // A rotation that is no angle leaves the matrix's as it was (and reads back as it was set).
+  const double sx = parts->xscale / 100.0, sy = parts->yscale / 100.0;
+  const double rot = std::isfinite(parts->rotation) ? parts->rotation * kPi / 180.0 : oldRot;
   m.scaleX = toFixed(sx * std::cos(rot));
   m.rotateSkew0 = toFixed(sx * std::sin(rot));
   m.rotateSkew1 = toFixed(-sy * std::sin(rot + skew));
   m.scaleY = toFixed(sy * std::cos(rot + skew));
+}
+
+void ClipObject::setMovieSetting(StageProperty p, const Value& v) {
+  auto n = number(v);
+  if (!n) return;
+  auto& settings = owner_.movieSettings();
+  if (p == StageProperty::HighQuality) {
+    // Zero is low quality, two and more best, anything else high.
+    settings.highQuality = *n == 0 ? 0 : *n >= 2 ? 2 : 1;
+  } else {
+    settings.soundBufTime = std::isfinite(*n) ? static_cast<std::int32_t>(std::clamp(std::trunc(*n), -2147483648.0, 2147483647.0))
+                                              : std::numeric_limits<std::int32_t>::min();
+  }
 }
 
 bool ClipObject::focusRectFlag(const Value& v) {
@@ -216,10 +242,15 @@ void ClipObject::setProperty(StageProperty p, const Value& v) {
     if (alive()) focusRect_ = focusRectFlag(v);
     return;
   }
+  if (p == StageProperty::HighQuality || p == StageProperty::SoundBufTime) {
+    setMovieSetting(p, v);
+    return;
+  }
   engine::DisplayObject* o = object();
   engine::Player* player = owner_.player();
-  if (!o || !player) return;
-  auto& placement = o->placement;
+  engine::Placement* place = placement();
+  if (!place || !player) return;
+  auto& placement = *place;
   bool transform = true;
   switch (p) {
     case StageProperty::X:
@@ -229,51 +260,64 @@ void ClipObject::setProperty(StageProperty p, const Value& v) {
       if (auto n = number(v)) placement.matrix.translateY = toTwips(*n);
       break;
     case StageProperty::XScale:
-      if (auto n = number(v)) setMatrixParts(*n / 100.0, std::nullopt, std::nullopt);
+      if (auto n = number(v)) setMatrixParts(*n, std::nullopt, std::nullopt);
       break;
     case StageProperty::YScale:
-      if (auto n = number(v)) setMatrixParts(std::nullopt, *n / 100.0, std::nullopt);
+      if (auto n = number(v)) setMatrixParts(std::nullopt, *n, std::nullopt);
       break;
     case StageProperty::Rotation:
       if (auto n = number(v)) {
         double deg = std::fmod(*n, 360.0);
         if (deg > 180) deg -= 360;
         if (deg < -180) deg += 360;
-        if (std::isfinite(deg)) setMatrixParts(std::nullopt, std::nullopt, deg);
+        setMatrixParts(std::nullopt, std::nullopt, deg);
       }
       break;
     case StageProperty::Width:
     case StageProperty::Height:
-      if (auto n = number(v)) {
+      if (auto n = number(v); n && o) {
         auto own = engine::objectBounds(*o, engine::Affine{}, player->movie());
         if (own.empty) break;
         const bool wide = p == StageProperty::Width;
         double extent = wide ? own.xMax - own.xMin : own.yMax - own.yMin;
         if (extent <= 0) break;
-        double scale = *n * 20.0 / extent;
+        double scale = *n * 20.0 / extent * 100.0;
         if (wide) setMatrixParts(scale, std::nullopt, std::nullopt);
         else setMatrixParts(std::nullopt, scale, std::nullopt);
       }
       break;
     case StageProperty::Alpha:
       if (auto n = number(v)) {
-        double mult = std::clamp(std::trunc(*n * 2.56), -32768.0, 32767.0);
+        // An infinite alpha reads as fully transparent.
+        double mult = std::isfinite(*n) ? std::clamp(std::trunc(*n * 2.56), -32768.0, 32767.0) : 0.0;
         placement.cxform.multA = static_cast<std::int16_t>(mult);
       }
       break;
     case StageProperty::Visible:
       transform = false;
-      if (!v.isUndefined()) placement.visible = owner_.vm().toBool(v);
+      // The value counts as a number, whatever the movie's version: a string or object
+      // that reads as no number leaves the flag as it was.
+      if (auto n = number(v)) placement.visible = *n != 0;
       // A hidden object loses the focus at once.
-      if (!placement.visible) owner_.input().objectHidden(*o);
+      if (!placement.visible && o) owner_.input().objectHidden(*o);
       break;
     case StageProperty::Name:
       transform = false;
-      placement.name = owner_.vm().toString(v);
+      // From version 7 a NaN names the clip "0".
+      if (v.isNumber() && std::isnan(v.number()) && owner_.vm().version() >= 7) placement.name = "0";
+      else placement.name = owner_.vm().toString(v);
       break;
+    case StageProperty::Quality: {
+      // The value is read as a name; one the player does not know changes nothing.
+      const std::string name = owner_.vm().toString(v);
+      static constexpr const char* names[] = {"LOW", "HIGH", "BEST"};
+      for (int level = 0; level < 3; ++level)
+        if (namesEqual(name, names[level], false)) owner_.movieSettings().highQuality = level;
+      return;
+    }
     default: return;
   }
-  if (transform) o->transformedByScript = true;
+  if (transform && o) o->transformedByScript = true;
   player->context().changed();
 }
 

@@ -3,6 +3,7 @@
 // the display object's handle, so a clip that has left the stage reads as empty instead
 // of touching freed memory.
 
+#include <array>
 #include <optional>
 
 #include "engine/core/Bounds.h"
@@ -61,15 +62,20 @@ class ClipObject final : public StageObject {
 
  private:
   std::optional<double> number(const Value& v);
-  // Rebuilds the matrix from scale (1: 100%) and rotation (degrees), the others as they were.
+  // Scales in percent, rotation in degrees, as scripts give them; the others stay as they were.
   void setMatrixParts(std::optional<double> xscale, std::optional<double> yscale, std::optional<double> rotation);
+  // The placement scripts read and write: the display object's, or the root's own.
+  engine::Placement* placement();
 
   bool focusRectFlag(const Value& v);
+  void setMovieSetting(StageProperty p, const Value& v);
 
   PlayerScripts& owner_;
   engine::ObjectHandle handle_;
   bool wasSprite_ = true;
   std::optional<bool> focusRect_;  // _focusrect as a script set it
+  // The root timeline has no display object; its position, scale, alpha and name live here.
+  engine::Placement rootPlacement_;
 };
 
 }  // namespace plavex::script

@@ -60,6 +60,7 @@ struct Connection {
   bool connected = false;   // to null: plays files
   bool attempting = false;  // to an address: no server answers
   bool failPending = false; // Connect.Failed is due after this frame
+  bool remoting = false;    // the address is a gateway (http), asked only when called
   Value uri;
 };
 
@@ -162,6 +163,13 @@ class NetService {
     Value system = vm.getMember(Value(vm.global()), "System");
     Value fallback = vm.getMember(system, "onStatus");
     if (fallback.object() && fallback.object()->isFunction()) vm.callValue(fallback, system, args);
+  }
+
+  // onStatus called with no argument at all.
+  void sendBareStatus(Object* self) {
+    Vm& vm = scripts_.vm();
+    Value handler = vm.getMember(Value(self), "onStatus");
+    if (handler.object() && handler.object()->isFunction()) vm.callValue(handler, Value(self), {});
   }
 
   void play(Stream& s, const std::string& address) {
@@ -275,13 +283,18 @@ void installConnection(Vm& vm, const Service& service) {
     // A remoting gateway (http) is only asked when called; a media server would answer now.
     const bool remoting = address.rfind("http:", 0) == 0 || address.rfind("https:", 0) == 0;
     c->failPending = !remoting;
+    c->remoting = remoting;
     return Value(true);
   });
   vm.defineMethod(proto, "close", [service](Vm&, const CallArgs& a) -> Value {
     Connection* c = service->connection(a.thisValue);
     if (!c || (!c->connected && !c->attempting)) return Value();
+    // A gateway connection closed while still unanswered reports once more, with no info.
+    const bool bare = c->attempting && c->remoting;
     c->connected = c->attempting = c->failPending = false;
-    service->sendStatus(c->self, "NetConnection.Connect.Closed", "status");
+    Object* self = c->self;
+    service->sendStatus(self, "NetConnection.Connect.Closed", "status");
+    if (bare) service->sendBareStatus(self);
     return Value();
   });
   getter(vm, proto, "isConnected", [service](Vm&, const CallArgs& a) -> Value {

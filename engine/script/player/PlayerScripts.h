@@ -59,6 +59,12 @@ class PlayerScripts final : public engine::ScriptHost, public MovieHost {
   // The movie's address as _url reports it.
   void setMovieUrl(std::string url) { movieUrl_ = std::move(url); }
   const std::string& movieUrl() const { return movieUrl_; }
+  // Movie-wide settings scripts read and write through any clip (_highquality, _soundbuftime).
+  struct MovieSettings {
+    int highQuality = 1;  // 0 low, 1 high, 2 best
+    std::int32_t soundBufTime = 5;
+  };
+  MovieSettings& movieSettings() { return movieSettings_; }
   // After each frame: the timers, queued actions, the sweep of gone objects, garbage.
   void afterFrame();
   bool quitRequested() const { return quit_; }
@@ -154,6 +160,7 @@ class PlayerScripts final : public engine::ScriptHost, public MovieHost {
   UrlOpener openUrl_;
   engine::Player* player_ = nullptr;
   std::string movieUrl_;
+  MovieSettings movieSettings_;
   std::vector<ObjectFactory> factories_;
   std::vector<std::function<void()>> frameListeners_;
   // Keyed by the handle's address: the handle stays allocated while its stage object holds it.
