@@ -219,7 +219,19 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
       } else {
         pen.setColor(cx.apply(style.color));
       }
-      double devicePixels = style.width * scale;
+      // A line that asks not to scale keeps its width in stage pixels along the axes it names:
+      // it is stroked on the device, its path mapped there first.
+      const bool fixedWidth = style.noHScale || style.noVScale;
+      double width = style.width;
+      if (fixedWidth) {
+        const double sx = std::hypot(world.m11(), world.m12()), sy = std::hypot(world.m21(), world.m22());
+        const double stagePerTwip = stageScale_ / 20.0;
+        const double across = style.noHScale && style.noVScale ? stagePerTwip
+                              : style.noHScale                 ? std::sqrt(stagePerTwip * sy)
+                                                               : std::sqrt(sx * stagePerTwip);
+        width = style.width * across;
+      }
+      double devicePixels = fixedWidth ? width : width * scale;
       bool hairline = devicePixels <= 1.0;
       if (hairline && !antialias_) {
         fillRegion(painter, aliasedHairline(shapeWorld.map(l.path), deviceRect(painter)), pen.brush(), shapeWorld);
@@ -229,7 +241,7 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
         pen.setCosmetic(true);
         pen.setWidthF(1.0);
       } else {
-        pen.setWidthF(style.width);
+        pen.setWidthF(width);
       }
       pen.setCapStyle(style.startCapStyle == 1 ? Qt::FlatCap
                       : style.startCapStyle == 2 ? Qt::SquareCap
@@ -240,8 +252,21 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
       if (style.joinStyle == 2) pen.setMiterLimit(std::max(1.0, style.miterLimitFactor / 256.0));
       painter.setPen(pen);
       painter.setBrush(Qt::NoBrush);
-      if (!antialias_) painter.setTransform(shapeWorld * QTransform::fromTranslate(-1.0 / 256, -1.0 / 256));
-      painter.drawPath(l.path);
+      const QTransform nudge = antialias_ ? QTransform() : QTransform::fromTranslate(-1.0 / 256, -1.0 / 256);
+      if (fixedWidth) {
+        painter.setTransform(nudge);
+        if (style.fill) {
+          // A gradient or bitmap line keeps its paint where the shape has it.
+          QBrush brush = pen.brush();
+          brush.setTransform(brush.transform() * shapeWorld);
+          pen.setBrush(brush);
+          painter.setPen(pen);
+        }
+        painter.drawPath(shapeWorld.map(l.path));
+      } else {
+        if (!antialias_) painter.setTransform(shapeWorld * nudge);
+        painter.drawPath(l.path);
+      }
       painter.setTransform(world);
     }
   }

@@ -123,6 +123,32 @@ swf::DefineShape curvedShape(std::uint16_t id, swf::FillStyle fill) {
   return s;
 }
 
+// A 2 px line across a clip stretched four times in height: it thickens with the clip unless
+// its style asks for no scaling.
+TEST(Render, NonScalingLinesKeepTheirWidth) {
+  for (bool noScale : {false, true}) {
+    swf::DefineShape s = rectShape(1, 0, 0, 10, 10, solid(0, 0, 0), 4);
+    swf::LineStyle line;
+    line.width = 40;
+    line.color = {0, 0, 0, 255};
+    line.noHScale = line.noVScale = noScale;
+    s.shape.fills.clear();
+    s.shape.lines = {line};
+    swf::StyleChange start;
+    start.moveTo = swf::MoveTo{0, 100};
+    start.lineStyle = 1u;
+    s.shape.records = {start, swf::StraightEdge{800, 0}};
+    s.bounds = s.edgeBounds = {-20, 820, 80, 120};
+    swf::PlaceObject stretched = place(1, 1);
+    stretched.matrix = swf::Matrix{0x10000, 4 * 0x10000};
+    QImage image = renderMovie(makeMovie(40, 40, {background(255, 255, 255), Tag{s}, Tag{stretched}, kShow}));
+    int dark = 0;
+    for (int y = 0; y < 40; ++y) dark += at(image, 20, y) == 0x000000u;
+    if (noScale) EXPECT_EQ(dark, 2);
+    else EXPECT_GE(dark, 7);
+  }
+}
+
 TEST(Render, AliasedMaskCoversTheShapesOwnPixels) {
   // Left: the shape filled; right: a red square seen through the same shape as a mask.
   swf::PlaceObject mask = place(2, 2, 800, 0);
