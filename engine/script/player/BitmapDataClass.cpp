@@ -137,12 +137,6 @@ bool isInstance(Vm& vm, const Value& v, const char* protoName) {
   return false;
 }
 
-ClipObject* clipOf(const Value& v) {
-  Object* o = v.object();
-  if (!o || o->kind() != ObjectKind::Stage || !o->stage) return nullptr;
-  return dynamic_cast<ClipObject*>(o->stage);
-}
-
 QTransform matrixOf(Vm& vm, const Value& m) {
   if (!m.object()) return QTransform();
   auto n = [&](const char* name, double fallback) {

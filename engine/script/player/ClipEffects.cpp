@@ -15,12 +15,6 @@ constexpr std::array<const char*, 15> kBlendNames = {"normal", "normal",   "laye
                                                      "lighten", "darken",  "difference", "add",      "subtract",
                                                      "invert",  "alpha",   "erase",      "overlay",  "hardlight"};
 
-ClipObject* clipOf(const Value& v) {
-  Object* o = v.object();
-  if (!o || o->kind() != ObjectKind::Stage || !o->stage) return nullptr;
-  return dynamic_cast<ClipObject*>(o->stage);
-}
-
 // The mode a script value names, or none when the reference player would leave the mode be.
 std::optional<std::uint8_t> blendModeOf(Vm& vm, const Value& v) {
   if (v.isUndefined() || v.isNull()) return 1;

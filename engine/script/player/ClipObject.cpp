@@ -400,4 +400,10 @@ int ClipObject::frameOfLabel(std::string_view label) {
   return frame ? *frame : -1;
 }
 
+ClipObject* clipOf(const Value& v) {
+  Object* o = v.object();
+  if (!o || o->kind() != ObjectKind::Stage || !o->stage) return nullptr;
+  return dynamic_cast<ClipObject*>(o->stage);
+}
+
 }  // namespace plavex::script

@@ -78,4 +78,7 @@ class ClipObject final : public StageObject {
   engine::Placement rootPlacement_;
 };
 
+// The movie clip (or button, or root) a script value stands for; null for anything else.
+ClipObject* clipOf(const Value& v);
+
 }  // namespace plavex::script

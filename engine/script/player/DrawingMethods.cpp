@@ -12,12 +12,6 @@ namespace plavex::script {
 
 namespace {
 
-ClipObject* clipOf(const Value& v) {
-  Object* o = v.object();
-  if (!o || o->kind() != ObjectKind::Stage || !o->stage) return nullptr;
-  return dynamic_cast<ClipObject*>(o->stage);
-}
-
 // A coordinate in pixels as twips; what is no number counts as 0.
 std::int32_t twips(Vm& vm, const Value& v) {
   double n = vm.toNumber(v) * 20.0;

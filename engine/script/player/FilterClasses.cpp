@@ -253,12 +253,6 @@ std::optional<swf::Filter> toRecord(const FilterState& s) {
   return f;
 }
 
-ClipObject* clipOf(const Value& v) {
-  Object* o = v.object();
-  if (!o || o->kind() != ObjectKind::Stage || !o->stage) return nullptr;
-  return dynamic_cast<ClipObject*>(o->stage);
-}
-
 // A filter object made from what a tag or the renderer holds (MovieClip.filters reads).
 struct Registry {
   std::map<std::uint8_t, Object*> protos;

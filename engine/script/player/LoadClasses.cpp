@@ -14,12 +14,6 @@ namespace {
 
 constexpr std::uint16_t kHidden = prop::kDontEnum;
 
-ClipObject* clipOf(const Value& v) {
-  Object* o = v.object();
-  if (!o || o->kind() != ObjectKind::Stage || !o->stage) return nullptr;
-  return dynamic_cast<ClipObject*>(o->stage);
-}
-
 StageObject* stageOfValue(const Value& v) {
   Object* o = v.object();
   return o && o->kind() == ObjectKind::Stage ? o->stage : nullptr;

@@ -11,12 +11,6 @@ namespace plavex::script {
 
 namespace {
 
-ClipObject* clipOf(const Value& v) {
-  Object* o = v.object();
-  if (!o || o->kind() != ObjectKind::Stage || !o->stage) return nullptr;
-  return dynamic_cast<ClipObject*>(o->stage);
-}
-
 // A depth argument as a whole number, or none when it is not a finite number.
 std::optional<int> depthArg(Vm& vm, const Value& v) {
   if (v.isUndefined()) return std::nullopt;

@@ -20,12 +20,6 @@ struct ClipLink : HostData {
   bool root = false;
 };
 
-ClipObject* clipOf(const Value& v) {
-  Object* o = v.object();
-  if (!o || o->kind() != ObjectKind::Stage || !o->stage) return nullptr;
-  return dynamic_cast<ClipObject*>(o->stage);
-}
-
 std::shared_ptr<ClipLink> linkTo(ClipObject& clip) {
   auto link = std::make_shared<ClipLink>();
   link->root = clip.isRoot();
