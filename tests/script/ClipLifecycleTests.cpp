@@ -9,6 +9,7 @@
 #include "engine/core/Player.h"
 #include "engine/script/player/PlayerScripts.h"
 #include "tests/engine/Fixtures.h"
+#include "tests/script/PlayerSession.h"
 
 using namespace plavex;
 using namespace plavex::engine;
@@ -19,33 +20,10 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const Tag kShow{swf::ShowFrame{}};
-
-Tag doAction(const Asm& code) { return Tag{swf::DoAction{code.bytes()}}; }
-
-// A movie played with scripts, its traces collected.
-struct Session {
+// A 100 x 100 version 10 movie played with scripts, its traces collected.
+struct Session : PlayerSession {
   explicit Session(std::vector<Tag> tags, int version = 10)
-      : source(makeMovie(100, 100, std::move(tags))), movie(std::make_shared<MovieData>(source.header)) {
-    scripts = std::make_shared<script::PlayerScripts>(version, [this](const std::string& l) { lines.push_back(l); });
-    player = std::make_unique<Player>(movie, scripts);
-    scripts->attach(*player);
-    for (const auto& tag : source.tags) movie->appendTag(tag);
-    movie->markComplete();
-    player->framesArrived();
-    scripts->afterFrame();
-  }
-  void tick(int n = 1) {
-    for (int i = 0; i < n; ++i) {
-      player->tick();
-      scripts->afterFrame();
-    }
-  }
-  swf::Movie source;
-  std::shared_ptr<MovieData> movie;
-  std::shared_ptr<script::PlayerScripts> scripts;
-  std::unique_ptr<Player> player;
-  Lines lines;
+      : PlayerSession(makeMovie(100, 100, std::move(tags)), {.version = version}) {}
 };
 
 // target.method(args...), its result left on the stack.

@@ -10,6 +10,7 @@
 #include "engine/script/player/PlayerScripts.h"
 #include "engine/script/player/ScriptInput.h"
 #include "tests/engine/Fixtures.h"
+#include "tests/script/PlayerSession.h"
 
 using namespace plavex;
 using namespace plavex::engine;
@@ -19,28 +20,10 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const Tag kShow{swf::ShowFrame{}};
-
-Tag doAction(const Asm& code) { return Tag{swf::DoAction{code.bytes()}}; }
 Asm traced(const std::string& text) { return Asm().push({text}).trace(); }
 
-bool onShapeBounds(const Character& c, double x, double y, std::uint16_t) {
-  const auto* shape = std::get_if<swf::DefineShape>(&c.body);
-  return shape && x >= shape->bounds.xMin && x <= shape->bounds.xMax && y >= shape->bounds.yMin &&
-         y <= shape->bounds.yMax;
-}
-
-struct Session {
-  explicit Session(const swf::Movie& source) : movie(std::make_shared<MovieData>(source.header)) {
-    scripts = std::make_shared<script::PlayerScripts>(8, [this](const std::string& l) { lines.push_back(l); });
-    player = std::make_unique<Player>(movie, scripts);
-    scripts->attach(*player);
-    player->setHitTester(onShapeBounds);
-    for (const auto& tag : source.tags) movie->appendTag(tag);
-    movie->markComplete();
-    player->framesArrived();
-    scripts->afterFrame();
-  }
+struct Session : PlayerSession {
+  explicit Session(const swf::Movie& source) : PlayerSession(source, {.hitShapeBounds = true}) {}
   void key(int code, int ascii = 0) {
     scripts->input().keyDown(code, ascii);
     scripts->input().keyUp(code, ascii);
@@ -49,10 +32,6 @@ struct Session {
     script::StageObject* f = scripts->input().focus();
     return f ? f->name() : "null";
   }
-  std::shared_ptr<MovieData> movie;
-  std::shared_ptr<script::PlayerScripts> scripts;
-  std::unique_ptr<Player> player;
-  Lines lines;
 };
 
 // Button condition bits as DefineButton2 stores them; key presses sit in bits 9-15.

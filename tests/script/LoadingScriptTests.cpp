@@ -16,6 +16,7 @@
 #include "engine/script/player/LoadForm.h"
 #include "engine/script/player/PlayerScripts.h"
 #include "tests/engine/Fixtures.h"
+#include "tests/script/PlayerSession.h"
 
 using namespace plavex;
 using namespace plavex::engine;
@@ -26,10 +27,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const Tag kShow{swf::ShowFrame{}};
 const char* kBase = "file:///movies/main.swf";
-
-Tag doAction(const Asm& code) { return Tag{swf::DoAction{code.bytes()}}; }
 
 // object.method(args...), its result dropped; `object` names a variable.
 Asm callOn(const std::string& object, const std::string& method, std::vector<PushItem> args) {
@@ -58,42 +56,11 @@ std::string bytesOf(const swf::Movie& movie) {
   return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
-// A movie with scripts whose loads are answered from `files` (by address) at once.
-struct Session {
+// A movie with scripts whose loads are answered from `files` (by address) at once; the
+// scripts' clock moves 100 ms a frame.
+struct Session : PlayerSession {
   Session(const swf::Movie& source, std::map<std::string, std::string> files)
-      : files(std::move(files)), movie(std::make_shared<MovieData>(source.header)) {
-    movie->setUrl(kBase);
-    scripts = std::make_shared<script::PlayerScripts>(8, [this](const std::string& l) { lines.push_back(l); });
-    scripts->setFetcher([this](const FetchRequest& request, FetchDone done) {
-      requests.push_back(request);
-      FetchResult r;
-      auto it = this->files.find(request.url);
-      if (it != this->files.end()) r.ok = true, r.bytes = it->second;
-      else r.error = "no such file";
-      done(std::move(r));
-    });
-    scripts->vm().setClock([this] { return clockMs; });
-    player = std::make_unique<Player>(movie, scripts);
-    scripts->attach(*player);
-    for (const auto& tag : source.tags) movie->appendTag(tag);
-    movie->markComplete();
-    player->framesArrived();
-    scripts->afterFrame();
-  }
-  void tick(int n = 1) {
-    for (int i = 0; i < n; ++i) {
-      clockMs += 100;
-      player->tick();
-      scripts->afterFrame();
-    }
-  }
-  std::map<std::string, std::string> files;
-  double clockMs = 0;  // scripts' time: 100 ms a frame
-  std::vector<FetchRequest> requests;
-  std::shared_ptr<MovieData> movie;
-  std::shared_ptr<script::PlayerScripts> scripts;
-  std::unique_ptr<Player> player;
-  Lines lines;
+      : PlayerSession(source, {.files = std::move(files), .url = kBase, .frameClock = true}) {}
 };
 
 swf::Movie build(std::vector<Tag> tags) { return makeMovie(100, 100, std::move(tags)); }

@@ -10,6 +10,7 @@
 #include "engine/core/Player.h"
 #include "engine/script/player/PlayerScripts.h"
 #include "tests/engine/Fixtures.h"
+#include "tests/script/PlayerSession.h"
 
 using namespace plavex;
 using namespace plavex::engine;
@@ -19,54 +20,20 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const Tag kShow{swf::ShowFrame{}};
-
-Tag doAction(const Asm& code) { return Tag{swf::DoAction{code.bytes()}}; }
 Asm traced(const std::string& text) { return Asm().push({text}).trace(); }
 Asm stopped() { return Asm().op(0x07); }
 
 // Stage properties by number (GetProperty on the current timeline).
 Asm pushProperty(int index) { return Asm().push({"", index}).op(0x22); }
 
-// Bounds hit test: a point is on a shape when it lies in the shape's bounds.
-bool onShapeBounds(const Character& c, double x, double y, std::uint16_t) {
-  const auto* shape = std::get_if<swf::DefineShape>(&c.body);
-  return shape && x >= shape->bounds.xMin && x <= shape->bounds.xMax && y >= shape->bounds.yMin &&
-         y <= shape->bounds.yMax;
-}
-
-// A movie played with scripts, its traces collected. The scripts are attached before the
-// first frame arrives, as the desktop player does; `tags` arrive then (all of the movie's
-// when `complete`).
-struct Session {
+// Version 10 movies unless told, the pointer hitting shapes by their bounds; the scripts
+// are attached before the first frame arrives, as the desktop player does.
+struct Session : PlayerSession {
   Session(const swf::Movie& source, std::size_t tagCount, bool complete, script::ScriptLimits limits = {}, int version = 10)
-      : movie(std::make_shared<MovieData>(source.header)) {
-    scripts = std::make_shared<script::PlayerScripts>(version, [this](const std::string& l) { lines.push_back(l); }, limits);
-    player = std::make_unique<Player>(movie, scripts);
-    scripts->attach(*player);
-    player->setHitTester(onShapeBounds);
-    for (std::size_t i = 0; i < tagCount && i < source.tags.size(); ++i) movie->appendTag(source.tags[i]);
-    if (complete) movie->markComplete();
-    player->framesArrived();
-    scripts->afterFrame();
-  }
+      : PlayerSession(source, {.version = version, .limits = limits, .tagsArrived = tagCount, .complete = complete,
+                               .hitShapeBounds = true}) {}
   explicit Session(const swf::Movie& source, script::ScriptLimits limits = {})
       : Session(source, source.tags.size(), true, limits) {}
-  void tick(int n = 1) {
-    for (int i = 0; i < n; ++i) {
-      player->tick();
-      scripts->afterFrame();
-    }
-  }
-  void click(double x, double y) {
-    player->mouseMove(x, y);
-    player->mouseDown(x, y);
-    player->mouseUp(x, y);
-  }
-  std::shared_ptr<MovieData> movie;
-  std::shared_ptr<script::PlayerScripts> scripts;
-  std::unique_ptr<Player> player;
-  Lines lines;
 };
 
 swf::Movie build(std::vector<Tag> tags) { return makeMovie(100, 100, std::move(tags)); }

@@ -11,6 +11,7 @@
 #include "engine/script/player/PlayerScripts.h"
 #include "engine/script/player/ScriptInput.h"
 #include "tests/engine/Fixtures.h"
+#include "tests/script/PlayerSession.h"
 
 using namespace plavex;
 using namespace plavex::engine;
@@ -19,10 +20,6 @@ using plavex::script::testing::Asm;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-const Tag kShow{swf::ShowFrame{}};
-
-Tag doAction(const Asm& code) { return Tag{swf::DoAction{code.bytes()}}; }
 
 // "Test": DefineFont3 with "a" half an em wide; ascent 0.8 em, descent 0.2 em.
 Tag testFont() {
@@ -56,21 +53,7 @@ Asm makeField(const std::string& text) {
 
 Asm traceField(const char* property) { return Asm().push({"t"}).getVar().push({property}).getMember().trace(); }
 
-struct Session {
-  explicit Session(const swf::Movie& source) : movie(std::make_shared<MovieData>(source.header)) {
-    scripts = std::make_shared<script::PlayerScripts>(8, [this](const std::string& l) { lines.push_back(l); });
-    player = std::make_unique<Player>(movie, scripts);
-    scripts->attach(*player);
-    for (const auto& tag : source.tags) movie->appendTag(tag);
-    movie->markComplete();
-    player->framesArrived();
-    scripts->afterFrame();
-  }
-  std::shared_ptr<MovieData> movie;
-  std::shared_ptr<script::PlayerScripts> scripts;
-  std::unique_ptr<Player> player;
-  Lines lines;
-};
+using Session = PlayerSession;
 
 TEST(TextFieldScripts, MeasuresAndAutoSizesWithTheEmbeddedFont) {
   struct Case {

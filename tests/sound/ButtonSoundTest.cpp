@@ -8,6 +8,7 @@
 #include "engine/sound/Mixer.h"
 #include "engine/sound/MovieSound.h"
 #include "tests/engine/Fixtures.h"
+#include "tests/engine/ShapeHit.h"
 
 namespace plavex::sound {
 namespace {
@@ -22,12 +23,6 @@ swf::Tag constantSound(std::uint16_t id, std::int16_t value, std::uint32_t count
     data.push_back(static_cast<std::uint8_t>((value >> 8) & 0xff));
   }
   return swf::Tag{swf::DefineSound{id, 3, 3, true, false, count, data}};
-}
-
-bool onShapeBounds(const engine::Character& c, double x, double y, std::uint16_t) {
-  const auto* shape = std::get_if<swf::DefineShape>(&c.body);
-  return shape && x >= shape->bounds.xMin && x <= shape->bounds.xMax && y >= shape->bounds.yMin &&
-         y <= shape->bounds.yMax;
 }
 
 // Button 2 over a 400-twip square. Entering plays sound 11 four times; leaving stops it;
@@ -62,7 +57,7 @@ class ButtonSounds : public ::testing::Test {
  protected:
   ButtonSounds() : player_(engine::buildMovie(movie_), nullptr, &sound_) {
     for (const auto& tag : movie_.tags) sound_.addTag(tag);
-    player_.setHitTester(onShapeBounds);
+    player_.setHitTester(engine::test::onShapeBounds);
     player_.framesArrived();
   }
   // The left channel of the next `frames` sample frames.

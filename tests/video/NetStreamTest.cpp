@@ -14,6 +14,7 @@
 #include "engine/script/player/PlayerScripts.h"
 #include "tests/engine/Fixtures.h"
 #include "tests/script/Assembler.h"
+#include "tests/script/PlayerSession.h"
 #include "tests/video/FlvFixtures.h"
 
 namespace plavex::engine {
@@ -25,7 +26,6 @@ using script::testing::NullV;
 using script::testing::PushItem;
 using Lines = std::vector<std::string>;
 
-const Tag kShow{swf::ShowFrame{}};
 constexpr double kMovieRate = 10;  // a tick is 100 ms of stream time
 
 // object.method(args...), its result dropped.
@@ -83,31 +83,9 @@ swf::Movie movieWith(const Asm& script) {
 std::string bytesOf(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 // A movie whose loads are answered from `files` (by address) at once.
-struct Session {
+struct Session : PlayerSession {
   Session(const swf::Movie& source, std::map<std::string, std::string> files, const char* base = "file:///movies/main.swf")
-      : files(std::move(files)), movie(std::make_shared<MovieData>(source.header)) {
-    movie->setUrl(base);
-    scripts = std::make_shared<script::PlayerScripts>(8, [this](const std::string& l) { lines.push_back(l); });
-    scripts->setFetcher([this](const FetchRequest& request, FetchDone done) {
-      FetchResult r;
-      auto it = this->files.find(request.url);
-      if (it != this->files.end()) r.ok = true, r.bytes = it->second;
-      else r.error = "no such file";
-      done(std::move(r));
-    });
-    player = std::make_unique<Player>(movie, scripts);
-    scripts->attach(*player);
-    for (const auto& tag : source.tags) movie->appendTag(tag);
-    movie->markComplete();
-    player->framesArrived();
-    scripts->afterFrame();
-  }
-  void tick(int n = 1) {
-    for (int i = 0; i < n; ++i) {
-      player->tick();
-      scripts->afterFrame();
-    }
-  }
+      : PlayerSession(source, {.files = std::move(files), .url = base}) {}
   void run(const Asm& code) {
     scripts->vm().run(code.bytes(), scripts->vm().scriptObject(scripts->root()));
   }
@@ -117,11 +95,6 @@ struct Session {
     o.viewport = QSize(64, 64);
     return renderer.render(*player, o).pixel(32, 32) | 0xFF000000u;
   }
-  std::map<std::string, std::string> files;
-  std::shared_ptr<MovieData> movie;
-  std::shared_ptr<script::PlayerScripts> scripts;
-  std::unique_ptr<Player> player;
-  Lines lines;
 };
 
 QRgb greyOf(int frame) {
