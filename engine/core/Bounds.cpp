@@ -72,6 +72,8 @@ Box objectBounds(const DisplayObject& object, const Affine& space, const MovieDa
   if (!character || depth > kMaxNesting) return box;
   if (object.sprite) return timelineBounds(*object.sprite, space, movie, depth);
   if (object.button) return listBounds(object.button->children, space, movie, depth);
+  if (object.scriptBitmap)  // attachBitmap: the pixels at the origin, a twentieth of a pixel each
+    return mapped(swf::Rect{0, object.scriptBitmap->width * 20, 0, object.scriptBitmap->height * 20}, space);
   if (const auto* shape = std::get_if<swf::DefineShape>(&character->body)) return mapped(shape->bounds, space);
   if (const auto* morph = std::get_if<swf::DefineMorphShape>(&character->body))
     return mapped(morphRect(morph->startBounds, morph->endBounds, object.placement.ratio), space);

@@ -11,6 +11,7 @@
 #include "engine/core/Timeline.h"
 #include "engine/script/player/PlayerScripts.h"
 #include "tests/engine/Fixtures.h"
+#include "tests/script/PlayerSession.h"
 
 using namespace plavex;
 using namespace plavex::engine;
@@ -23,24 +24,16 @@ using Lines = std::vector<std::string>;
 namespace {
 
 // One frame of script played through the player core; its traces collected.
-struct Played {
-  explicit Played(const Asm& code, std::vector<Tag> before = {}) {
-    before.push_back(Tag{swf::DoAction{code.bytes()}});
-    before.push_back(Tag{swf::ShowFrame{}});
-    swf::Movie source = makeMovie(100, 100, std::move(before));
-    movie = std::make_shared<MovieData>(source.header);
-    scripts = std::make_shared<script::PlayerScripts>(10, [this](const std::string& l) { lines.push_back(l); });
-    player = std::make_unique<Player>(movie, scripts);
-    scripts->attach(*player);
-    for (const auto& tag : source.tags) movie->appendTag(tag);
-    movie->markComplete();
-    player->framesArrived();
-    scripts->afterFrame();
-  }
-  std::shared_ptr<MovieData> movie;
-  std::shared_ptr<script::PlayerScripts> scripts;
-  std::unique_ptr<Player> player;
-  Lines lines;
+swf::Movie withScript(const Asm& code, std::vector<Tag> before) {
+  before.push_back(doAction(code));
+  before.push_back(kShow);
+  return makeMovie(100, 100, std::move(before));
+}
+
+// A 100 x 100 version 10 movie: `before`, then `code` in frame 1.
+struct Played : PlayerSession {
+  explicit Played(const Asm& code, std::vector<Tag> before = {})
+      : PlayerSession(withScript(code, std::move(before)), {.version = 10}) {}
 };
 
 // Pushes arguments in call order (the machine pops them first to last) and their count.
@@ -137,6 +130,18 @@ TEST(BitmapDataScript, AttachBitmapShowsTheLivePixels) {
   EXPECT_EQ(shown->scriptBitmap->width, 4);
   EXPECT_EQ(shown->scriptBitmap->at(0, 0) & 0xffffff, 0x00ff00u) << "changes after attaching show";
   EXPECT_EQ(shown->scriptBitmap->at(1, 0) & 0xffffff, 0x0000ffu);
+}
+
+// An attached bitmap gives its clip its size, as a shape of the bitmap's pixels would.
+TEST(BitmapDataScript, AttachedBitmapCountsInTheClipsBounds) {
+  Asm a;
+  makeClip(a);
+  construct(a, "b", "display", "BitmapData", {10, 6});
+  a.push({5, "b"}).getVar().push({2, "clip"}).getVar().push({"attachBitmap"}).callMethod().pop();
+  member(a, "clip", "_width").trace();
+  member(a, "clip", "_height").trace();
+  Played p(a);
+  EXPECT_EQ(p.lines, (Lines{"10", "6"}));
 }
 
 // draw() goes through the renderer: a red square on the stage lands in the pixels.
