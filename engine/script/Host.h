@@ -34,6 +34,8 @@ class StageObject {
   virtual std::string name() const = 0;
   virtual StageObject* parent() = 0;
   virtual StageObject* child(std::string_view name, bool caseSensitive) = 0;
+  // Names of the children scripts reach by name, bottom depth first.
+  virtual std::vector<std::string> childNames() { return {}; }
   virtual Value property(StageProperty p) = 0;
   virtual void setProperty(StageProperty p, const Value& v) = 0;
   // Frames are 0-based; the play state stays as it is. gotoLabel is false without such a label.

@@ -1047,6 +1047,10 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         if (Object* o = v.object()) {
           std::vector<std::string> names = enumerate(o);
           if (o->kind() == ObjectKind::Stage && o->stage == nullptr) names.clear();
+          // A clip's named children go in first: the loop takes names from the top of the
+          // stack, so they follow its variables, the top depth first.
+          if (o->stage && !o->stage->removed())
+            for (auto& n : o->stage->childNames()) push(std::move(n));
           for (auto& n : names) push(std::move(n));
         }
         break;

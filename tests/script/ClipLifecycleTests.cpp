@@ -95,6 +95,22 @@ TEST(ClipLifecycle, GoingBackRemovesWhatScriptsPutAtTimelineDepths) {
   EXPECT_EQ(s.lines, (Lines{"undefined", "_level0.high"}));
 }
 
+TEST(ClipLifecycle, ForInListsAClipsVariablesThenItsNamedChildrenTopFirst) {
+  // Children made at depths 1, 5 and 3 of "holder", then a variable on it; for..in gives
+  // the variable, then the children from the top depth down (no shapes, nothing twice).
+  Asm script;
+  script.raw(callMethod("_root", "createEmptyMovieClip", {"holder", 1}).pop().bytes());
+  for (auto [name, depth] : {std::pair{"c1", 1}, {"c3", 5}, {"c2", 3}})
+    script.raw(callMethod("holder", "createEmptyMovieClip", {name, depth}).pop().bytes());
+  script.push({"holder"}).getVar().push({"foo", 2}).setMember();
+  script.push({"keys", ""}).setVar().push({"holder"}).getVar().op(0x55);  // Enumerate2
+  script.label("next").storeRegister(0).push({script::testing::NullV{}}).op(0x49).ifTrue("done");
+  script.push({"keys", "keys"}).getVar().push({script::testing::Reg{0}}).add2().push({" "}).add2().setVar();
+  script.jump("next").label("done").traceVar("keys");
+  Session s({doAction(script), kShow});
+  EXPECT_EQ(s.lines, (Lines{"foo c3 c2 c1 "}));
+}
+
 // ---- registered classes ------------------------------------------------------------
 
 TEST(ClipLifecycle, AttachedClipGetsItsClassAndInitObjectBeforeTheScriptGoesOn) {

@@ -105,6 +105,16 @@ StageObject* ClipObject::child(std::string_view name, bool caseSensitive) {
   return namedShape ? this : nullptr;
 }
 
+std::vector<std::string> ClipObject::childNames() {
+  std::vector<std::string> names;
+  engine::DisplayList* list = children();
+  if (!list) return names;
+  for (auto& [depth, object] : list->objects()) {
+    if (!object.placement.name.empty() && owner_.objectFor(object)) names.push_back(object.placement.name);
+  }
+  return names;
+}
+
 Value ClipObject::property(StageProperty p) {
   if (!alive()) return Value();
   engine::DisplayObject* o = object();

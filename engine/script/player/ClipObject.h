@@ -46,6 +46,7 @@ class ClipObject final : public StageObject {
   std::string name() const override;
   StageObject* parent() override;
   StageObject* child(std::string_view name, bool caseSensitive) override;
+  std::vector<std::string> childNames() override;
   Value property(StageProperty p) override;
   void setProperty(StageProperty p, const Value& v) override;
   void gotoFrame(int frame) override;
