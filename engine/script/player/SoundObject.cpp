@@ -39,8 +39,9 @@ namespace {
 enum Slot : std::size_t { kMarker, kTarget, kPath, kSoundId, kVoice, kSlotCount };
 constexpr const char* kMarkerText = "\x01Sound";
 
+// A clip whose registered class extends Sound is one too: super() made it one.
 bool isSound(Object* o) {
-  return o && o->kind() == ObjectKind::Plain && o->internalSlots.size() == kSlotCount && o->internalSlots[kMarker].isString() &&
+  return o && (o->kind() == ObjectKind::Plain || o->kind() == ObjectKind::Stage) && o->internalSlots.size() == kSlotCount && o->internalSlots[kMarker].isString() &&
          o->internalSlots[kMarker].string() == kMarkerText;
 }
 
@@ -439,6 +440,18 @@ void installSoundObject(PlayerScripts& scripts) {
       }
       auto& mixer = sounds->mixer();
       const auto owner = sounds->owner();
+      auto call = [&](const char* name, std::span<const Value> args) {
+        Value fn = vm.getMember(pa.thisValue, name);
+        if (Object* f = fn.object(); f && f->isFunction()) vm.callValue(fn, pa.thisValue, args);
+      };
+      // The tag is told before any of the sound is decoded: the sound has no length yet.
+      if (load->sound.id3() && !load->id3Told) {
+        load->id3Told = true;
+        self->setOwn("id3", Value(id3Object(vm, *load->sound.id3())));
+        const Value args[] = {Value(true)};
+        call("onID3", args);
+      }
+      load->sound.decodeArrived();
       // A streaming sound plays as it arrives: keep a second of it buffered.
       if (load->streaming && !load->streamStopped) {
         const auto decoded = load->sound.decoded();
@@ -449,21 +462,12 @@ void installSoundObject(PlayerScripts& scripts) {
           load->streamed += n;
         }
       }
-      auto call = [&](const char* name, std::span<const Value> args) {
-        Value fn = vm.getMember(pa.thisValue, name);
-        if (Object* f = fn.object(); f && f->isFunction()) vm.callValue(fn, pa.thisValue, args);
-      };
-      if (load->sound.id3() && !load->id3Told) {
-        load->id3Told = true;
-        self->setOwn("id3", Value(id3Object(vm, *load->sound.id3())));
-        call("onID3", {});
-      }
-      if (load->sound.finished() && !load->loadTold) {
+      if (load->sound.complete() && !load->loadTold) {
         load->loadTold = true;
         const Value args[] = {Value(load->ok && load->sound.samples() != nullptr)};
         call("onLoad", args);
       }
-      const bool streamEnded = load->sound.finished() && load->streamed >= load->sound.frames() &&
+      const bool streamEnded = load->sound.complete() && load->streamed >= load->sound.frames() &&
                                mixer.streamBacklog(owner, load->key()) == 0;
       if (load->streaming && !load->streamStopped && load->streamed > 0 && streamEnded && !load->completeTold) {
         load->completeTold = true;
