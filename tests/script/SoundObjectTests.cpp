@@ -342,4 +342,36 @@ TEST(SoundObject, AClipWhoseClassExtendsSoundIsASound) {
   EXPECT_EQ(s.lines, (std::vector<std::string>{"100", "40"}));
 }
 
+TEST(SoundObject, ALoadStartedOnHearingOfAnotherIsToldInTheSameFrame) {
+  // s.onLoad = function (ok) { trace("first " + ok); t = new Sound(); t.onLoad = function (ok) { trace("second " + ok); };
+  //   t.loadSound("b.mp3", false); }; s.loadSound("a.mp3", false)   (no reader: both fail at once)
+  Asm second = Asm().push({"second "}).push({"ok"}).getVar().add2().trace();
+  Asm first = Asm().push({"first "}).push({"ok"}).getVar().add2().trace();
+  first.push({"t"}).push({0, "Sound"}).op(0x40).setVar();
+  first.push({"t"}).getVar().push({"onLoad"}).defineFunction("", {"ok"}, second).setMember();
+  first = call(first, "t", "loadSound", {"b.mp3", false}).pop();
+  Asm script;
+  script.push({"s"}).push({0, "Sound"}).op(0x40).setVar();
+  script.push({"s"}).getVar().push({"onLoad"}).defineFunction("", {"ok"}, first).setMember();
+  script = call(script, "s", "loadSound", {"a.mp3", false}).pop();
+  SoundSession s({frameScript(script), Tag{swf::ShowFrame{}}});
+  EXPECT_EQ(s.lines, (std::vector<std::string>{"first false", "second false"}));
+}
+
+TEST(SoundObject, DurationSetBeforeAnySoundMethodRanStaysTheObjectsOwn) {
+  // s = new Sound(); s.duration = "x"; trace(s.duration); s.getVolume(); trace(s.duration);
+  // t = new Sound(); t.duration = "y"; trace(t.duration)
+  Asm script;
+  script.push({"s"}).push({0, "Sound"}).op(0x40).setVar();
+  script.push({"s"}).getVar().push({"duration", "x"}).setMember();
+  script.push({"s"}).getVar().push({"duration"}).getMember().trace();
+  script = call(script, "s", "getVolume", {}).pop();
+  script.push({"s"}).getVar().push({"duration"}).getMember().trace();
+  script.push({"t"}).push({0, "Sound"}).op(0x40).setVar();
+  script.push({"t"}).getVar().push({"duration", "y"}).setMember();
+  script.push({"t"}).getVar().push({"duration"}).getMember().trace();
+  SoundSession s({frameScript(script), Tag{swf::ShowFrame{}}});
+  EXPECT_EQ(s.lines, (std::vector<std::string>{"x", "x", "undefined"}));
+}
+
 }  // namespace
