@@ -267,6 +267,32 @@ TEST(LoadVars, AnswerIsHeardAtTheEndOfTheFrameThatAsked) {
   EXPECT_EQ(s.lines, (Lines{"0", "100"}));
 }
 
+// The counts a load keeps on its object cannot be deleted by the script hearing of it.
+TEST(XmlLoad, ByteCountsOutliveAScriptsDelete) {
+  // x.onData = function (t) { delete x._bytesLoaded; delete x._bytesTotal; trace(counts) };
+  // x.load("ok.xml"); trace(counts)     where counts = x.getBytesLoaded() + " " + x.getBytesTotal()
+  Asm counts = Asm().push({0, "x"}).getVar().push({"getBytesLoaded"}).callMethod().push({" "}).add2();
+  counts.push({0, "x"}).getVar().push({"getBytesTotal"}).callMethod().add2().trace();
+  Asm onData;
+  for (const char* name : {"_bytesLoaded", "_bytesTotal"}) onData.push({"x"}).getVar().push({name}).op(0x3A).pop();
+  onData.raw(counts.bytes());
+  Asm frame1 = Asm().push({"x", 0, "XML"}).op(0x40).setVar();
+  frame1.raw(handler("x", "onData", "t", onData).bytes());
+  frame1.raw(callOn("x", "load", {"ok.xml"}).bytes());
+  frame1.raw(counts.bytes());
+  Session s(build({doAction(frame1), kShow}), {{"file:///movies/ok.xml", "<a/>"}});
+  EXPECT_EQ(s.lines, (Lines{"0 undefined", "4 4"}));
+}
+
+TEST(LoadVars, ToStringListsTheVariablesAsForInVisitsThem) {
+  Asm frame1 = Asm().push({"lv", 0, "LoadVars"}).op(0x40).setVar();
+  frame1.push({"lv"}).getVar().push({"first", 1}).setMember();
+  frame1.push({"lv"}).getVar().push({"second", "two words"}).setMember();
+  frame1.push({0, "lv"}).getVar().push({"toString"}).callMethod().trace();
+  Session s(build({doAction(frame1), kShow}), {});
+  EXPECT_EQ(s.lines, (Lines{"second=two%20words&first=1"}));
+}
+
 // ---- MovieClipLoader ---------------------------------------------------------------
 
 TEST(MovieClipLoader, EventsComeInOrderAroundTheChildsFirstFrame) {
