@@ -320,6 +320,12 @@ TEST(SharedObjectFile, MembersGoInTheOrderMadeWithXmlAsTextAndRegisteredClassesN
   const std::string file = script::writeSolFile(vm, "t", data);
   ASSERT_GE(file.size(), members.size());
   EXPECT_EQ(file.substr(file.size() - members.size()), members);
+
+  // Read back, the XML is a document again.
+  script::Object* back = vm.newObject();
+  ASSERT_TRUE(script::readSolFile(vm, file, back));
+  const script::Value root = vm.getMember(vm.getMember(script::Value(back), "x"), "firstChild");
+  EXPECT_EQ(vm.toString(vm.getMember(root, "nodeName")), "a");
 }
 
 // ---- MovieClipLoader ---------------------------------------------------------------

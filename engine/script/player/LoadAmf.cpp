@@ -152,7 +152,14 @@ class Reader {
       case kBoolean: return Value(byte() != 0);
       case kString: return Value(shortStringv());
       case kLongString: return Value(bytes(u32v()));
-      case kXml: return Value(bytes(u32v()));
+      case kXml: {
+        // XML comes back as a document parsed from its text.
+        const Value text(bytes(u32v()));
+        const Value xml = vm_.getMember(Value(vm_.global()), "XML");
+        if (!ok_ || !xml.object()) return text;
+        const Value args[] = {text};
+        return vm_.construct(xml, args);
+      }
       case kNull: return Value::null();
       case kUndefined: return Value();
       case kReference: {
