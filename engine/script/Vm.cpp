@@ -2,6 +2,7 @@
 // the special members of arrays, strings and display objects, calls and construction.
 #include "engine/script/Vm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -247,6 +248,17 @@ Value Vm::stringMember(const std::string& s, std::string_view name) {
   return p->value;
 }
 
+Value Vm::runGetter(Object* getter, Object* self) {
+  const std::pair<Object*, Object*> running{getter, self};
+  if (std::find(runningGetters_.begin(), runningGetters_.end(), running) != runningGetters_.end()) return Value();
+  runningGetters_.push_back(running);
+  struct Done {
+    std::vector<std::pair<Object*, Object*>>& list;
+    ~Done() { list.pop_back(); }
+  } done{runningGetters_};
+  return callValue(getter, Value(self), {});
+}
+
 Value Vm::stageMember(Object* o, std::string_view name, bool& found) {
   found = true;
   StageObject* s = o->stage;
@@ -319,7 +331,7 @@ bool Vm::lookupMember(Object* o, std::string_view name, Value& out) {
     return found;
   }
   if (Property* p = o->find(name)) {
-    out = p->isAccessor() ? callValue(p->getter, Value(o), {}) : p->value;
+    out = p->isAccessor() ? runGetter(p->getter, o) : p->value;
     return true;
   }
   if (prototypeChainTooLong(o)) {

@@ -155,6 +155,8 @@ class Vm {
   void declareLocal(Frame& f, std::string_view name);              // DefineLocal2
   Value resolvePath(Frame& f, std::string_view path, bool fromTarget = false);
   bool lookupMember(Object* o, std::string_view name, Value& out);
+  // Runs a property's getter; one that reads its own property again gets undefined there.
+  Value runGetter(Object* getter, Object* self);
   // The store part of setMember: setters, read-only and version-hidden properties.
   void storeProperty(Object* o, std::string_view name, Value value);
   Value stageMember(Object* o, std::string_view name, bool& found);
@@ -192,6 +194,7 @@ class Vm {
   // The current run.
   std::vector<Value> stack_;
   int depth_ = 0;
+  std::vector<std::pair<Object*, Object*>> runningGetters_;  // getter and the object it reads
   Frame* runningFrame_ = nullptr;  // the innermost frame executing (SWF 5 calls take its timeline)
   std::uint64_t instructions_ = 0;
   std::chrono::steady_clock::time_point runStarted_;

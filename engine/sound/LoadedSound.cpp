@@ -23,13 +23,22 @@ void LoadedSound::append(std::span<const std::uint8_t> bytes) {
     if (tagLength > 0 && head_.size() < tagLength) return;  // wait for the whole tag
     headDone_ = true;
     if (tagLength > 0) id3_ = readId3v2(head_);
-    std::vector<std::uint8_t> rest(head_.begin() + static_cast<std::ptrdiff_t>(tagLength), head_.end());
+    arrived_.assign(head_.begin() + static_cast<std::ptrdiff_t>(tagLength), head_.end());
     head_.clear();
     head_.shrink_to_fit();
-    decode(rest);
     return;
   }
+  arrived_.insert(arrived_.end(), bytes.begin(), bytes.end());
+}
+
+void LoadedSound::decodeArrived() {
+  if (complete_) return;
+  std::vector<std::uint8_t> bytes;
+  bytes.swap(arrived_);
   decode(bytes);
+  if (!finished_) return;
+  if (resampler_) resampler_->finish(*decoded_);
+  complete_ = true;
 }
 
 void LoadedSound::decode(std::span<const std::uint8_t> bytes) {
@@ -43,20 +52,17 @@ void LoadedSound::decode(std::span<const std::uint8_t> bytes) {
 
 void LoadedSound::finish() {
   if (finished_) return;
-  // A file shorter than a tag's header: decode what there is.
+  // A file shorter than a tag's header: it is all sound.
   if (!headDone_) {
     headDone_ = true;
-    std::vector<std::uint8_t> rest;
-    rest.swap(head_);
-    decode(rest);
+    arrived_.swap(head_);
   }
-  if (resampler_) resampler_->finish(*decoded_);
   if (!id3_) id3_ = readId3v1(tail_);
   finished_ = true;
 }
 
 SoundSamples LoadedSound::samples() const {
-  if (!finished_ || decoded_->size() < 2) return nullptr;
+  if (!complete_ || decoded_->size() < 2) return nullptr;
   return decoded_;
 }
 

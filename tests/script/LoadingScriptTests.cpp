@@ -13,6 +13,7 @@
 #include "engine/core/Loader.h"
 #include "engine/core/Movie.h"
 #include "engine/core/Player.h"
+#include "engine/script/player/LoadAmf.h"
 #include "engine/script/player/LoadForm.h"
 #include "engine/script/player/PlayerScripts.h"
 #include "tests/engine/Fixtures.h"
@@ -232,6 +233,66 @@ TEST(LoadVars, AnswerIsHeardAtTheEndOfTheFrameThatAsked) {
   EXPECT_EQ(s.lines, (Lines{"0"}));
   s.tick();
   EXPECT_EQ(s.lines, (Lines{"0", "100"}));
+}
+
+// The counts a load keeps on its object cannot be deleted by the script hearing of it.
+TEST(XmlLoad, ByteCountsOutliveAScriptsDelete) {
+  // x.onData = function (t) { delete x._bytesLoaded; delete x._bytesTotal; trace(counts) };
+  // x.load("ok.xml"); trace(counts)     where counts = x.getBytesLoaded() + " " + x.getBytesTotal()
+  Asm counts = Asm().push({0, "x"}).getVar().push({"getBytesLoaded"}).callMethod().push({" "}).add2();
+  counts.push({0, "x"}).getVar().push({"getBytesTotal"}).callMethod().add2().trace();
+  Asm onData;
+  for (const char* name : {"_bytesLoaded", "_bytesTotal"}) onData.push({"x"}).getVar().push({name}).op(0x3A).pop();
+  onData.raw(counts.bytes());
+  Asm frame1 = Asm().push({"x", 0, "XML"}).op(0x40).setVar();
+  frame1.raw(handler("x", "onData", "t", onData).bytes());
+  frame1.raw(callOn("x", "load", {"ok.xml"}).bytes());
+  frame1.raw(counts.bytes());
+  Session s(build({doAction(frame1), kShow}), {{"file:///movies/ok.xml", "<a/>"}});
+  EXPECT_EQ(s.lines, (Lines{"0 undefined", "4 4"}));
+}
+
+TEST(LoadVars, ToStringListsTheVariablesAsForInVisitsThem) {
+  Asm frame1 = Asm().push({"lv", 0, "LoadVars"}).op(0x40).setVar();
+  frame1.push({"lv"}).getVar().push({"first", 1}).setMember();
+  frame1.push({"lv"}).getVar().push({"second", "two words"}).setMember();
+  frame1.push({0, "lv"}).getVar().push({"toString"}).callMethod().trace();
+  Session s(build({doAction(frame1), kShow}), {});
+  EXPECT_EQ(s.lines, (Lines{"second=two%20words&first=1"}));
+}
+
+// ---- shared objects ----------------------------------------------------------------
+
+TEST(SharedObjectFile, MembersGoInTheOrderMadeWithXmlAsTextAndRegisteredClassesNamed) {
+  // function R() {}; Object.registerClass("my.R", R);
+  // _global.d = {}; d.first = 1; d.x = new XML("<a>b</a>"); d.r = new R(); d.r.v = true
+  Asm script = Asm().push({"R"}).defineFunction("", {}, Asm()).setVar();
+  script.push({"R"}).getVar().push({"my.R", 2, "Object"}).getVar().push({"registerClass"}).callMethod().pop();
+  script.push({"_global"}).getVar().push({"d", 0}).op(0x43).setMember();
+  auto set = [&](const char* name, Asm value) {
+    script.push({"_global"}).getVar().push({"d"}).getMember().push({name}).raw(value.bytes()).setMember();
+  };
+  set("first", Asm().push({1}));
+  set("x", Asm().push({"<a>b</a>", 1, "XML"}).op(0x40));
+  set("r", Asm().push({0, "R"}).op(0x40));
+  script.push({"_global"}).getVar().push({"d"}).getMember().push({"r"}).getMember().push({"v", true}).setMember();
+  Session s(build({doAction(script), kShow}), {});
+  script::Vm& vm = s.scripts->vm();
+  script::Object* data = vm.getMember(script::Value(vm.global()), "d").object();
+  ASSERT_NE(data, nullptr);
+  using namespace std::string_literals;
+  const std::string members = "\x00\x05" "first\x00\x3f\xf0\0\0\0\0\0\0\x00"s +
+                              "\x00\x01x\x0f\0\0\0\x08<a>b</a>\x00"s +
+                              "\x00\x01r\x10\x00\x04my.R\x00\x01v\x01\x01\x00\x00\x09\x00"s;
+  const std::string file = script::writeSolFile(vm, "t", data);
+  ASSERT_GE(file.size(), members.size());
+  EXPECT_EQ(file.substr(file.size() - members.size()), members);
+
+  // Read back, the XML is a document again.
+  script::Object* back = vm.newObject();
+  ASSERT_TRUE(script::readSolFile(vm, file, back));
+  const script::Value root = vm.getMember(vm.getMember(script::Value(back), "x"), "firstChild");
+  EXPECT_EQ(vm.toString(vm.getMember(root, "nodeName")), "a");
 }
 
 // ---- MovieClipLoader ---------------------------------------------------------------

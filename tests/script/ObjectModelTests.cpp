@@ -203,6 +203,27 @@ TEST(InstanceOf, ReadsTheStoredPrototypeWithoutRunningAGetter) {
   EXPECT_EQ(runActions(8, a).lines, (Lines{"false", "true"}));
 }
 
+TEST(AddProperty, AGetterReadingItsOwnPropertyAgainGetsUndefined) {
+  // g = function () { return this.next == undefined ? "leaf" : "(" + this.next.k + ")"; }
+  // a.next = b; c.next = c; each has k through g: a chain runs, a loop stops at once.
+  Asm getter;
+  getter.push({"this"}).getVar().push({"next"}).getMember().push({Undef{}}).op(0x49).ifTrue("leaf");
+  getter.push({"("}).push({"this"}).getVar().push({"next"}).getMember().push({"k"}).getMember().add2();
+  getter.push({")"}).add2().ret();
+  getter.label("leaf").push({"leaf"}).ret();
+  Asm a;
+  a.push({"g"}).defineFunction("", {}, getter).setVar();
+  for (const char* name : {"a", "b", "c"}) {
+    a.push({name, 0}).op(0x43).setVar();
+    a.push({NullV{}, "g"}).getVar().push({"k", 3, name}).getVar().push({"addProperty"}).callMethod().pop();
+  }
+  a.push({"a"}).getVar().push({"next", "b"}).getVar().setMember();
+  a.push({"c"}).getVar().push({"next", "c"}).getVar().setMember();
+  for (const char* name : {"a", "c"}) a.push({name}).getVar().push({"k"}).getMember().trace();
+  a.push({"after"}).trace();
+  EXPECT_EQ(runActions(8, a).lines, (Lines{"(leaf)", "(undefined)", "after"}));
+}
+
 TEST(SuperObject, FindsItsHomeWhenUsedNotWhenMade) {
   Asm hello;
   hello.push({"r.hello"}).trace();

@@ -12,6 +12,7 @@
 #include "engine/script/player/SoundObject.h"
 #include "engine/sound/MovieSound.h"
 #include "tests/engine/Fixtures.h"
+#include "tests/sound/Mp3Fixture.h"
 
 using namespace plavex;
 using namespace plavex::engine;
@@ -66,7 +67,8 @@ Asm soundScript(const Asm& target, const Asm& settings) {
 }
 
 struct SoundSession {
-  explicit SoundSession(std::vector<Tag> tags) : sounds(mixer) {
+  explicit SoundSession(std::vector<Tag> tags, sound::SoundFileReader reader = {}) : sounds(mixer) {
+    sounds.setFileReader(std::move(reader));
     auto source = makeMovie(100, 100, std::move(tags));
     movie = std::make_shared<MovieData>(source.header);
     scripts = std::make_shared<script::PlayerScripts>(10, [this](const std::string& l) { lines.push_back(l); });
@@ -269,6 +271,107 @@ TEST(SoundObject, VolumeArgumentsOutOfRangeBecomeTheLowestInteger) {
   const std::pair<double, int> cases[] = {{50.5, 50},        {-999, -999},      {2147483647.0, INT_MAX},
                                           {2147483648.0, INT_MIN}, {-3e9, INT_MIN}, {std::nan(""), INT_MIN}};
   for (const auto& [in, out] : cases) EXPECT_EQ(script::saturatedInt(in), out) << in;
+}
+
+// ---- loaded files ----------------------------------------------------------------------
+
+// An ID3 version 2.3 tag holding only a title.
+std::vector<std::uint8_t> titleTag(const std::string& title) {
+  std::vector<std::uint8_t> frame{'T', 'I', 'T', '2', 0, 0, 0, static_cast<std::uint8_t>(title.size() + 1), 0, 0, 0};
+  frame.insert(frame.end(), title.begin(), title.end());
+  std::vector<std::uint8_t> tag{'I', 'D', '3', 3, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(frame.size())};
+  tag.insert(tag.end(), frame.begin(), frame.end());
+  return tag;
+}
+
+// A reader that hands over `file` whole, whatever the address.
+sound::SoundFileReader wholeFileReader(std::vector<std::uint8_t> file) {
+  return [file = std::move(file)](const std::string&, sound::SoundFileSink sink) {
+    sink(sound::SoundFileProgress{file, file.size(), true, true});
+  };
+}
+
+TEST(SoundObject, TheTagIsToldBeforeTheSoundHasALength) {
+  // s.onID3 = function (ok) { trace("id3 " + ok + " " + s.getDuration() + " " + s.getPosition() + " " + s.id3.songname); }
+  // s.onLoad = function (ok) { trace("load " + ok + " " + (900 < s.getDuration())); }
+  // s.loadSound("tone.mp3", streaming)
+  auto mp3 = sound::encodeMp3Tone(441, 44100, 1);
+  if (!mp3) GTEST_SKIP() << "no MP3 encoder in this libavcodec";
+  std::vector<std::uint8_t> file = titleTag("Tone");
+  file.insert(file.end(), mp3->begin(), mp3->end());
+  auto space = [](Asm a) { return a.push({" "}).add2(); };
+  Asm onId3 = Asm().push({"id3 "}).push({"ok"}).getVar().add2();
+  onId3 = call(space(onId3), "s", "getDuration", {}).add2();
+  onId3 = call(space(onId3), "s", "getPosition", {}).add2();
+  onId3 = space(onId3).push({"s"}).getVar().push({"id3"}).getMember().push({"songname"}).getMember().add2().trace();
+  Asm onLoad = space(Asm().push({"load "}).push({"ok"}).getVar().add2()).push({900});
+  onLoad = call(onLoad, "s", "getDuration", {}).op(0x48).add2().trace();  // Less2
+  for (bool streaming : {false, true}) {
+    SCOPED_TRACE(streaming);
+    Asm script;
+    script.push({"s"}).push({0, "Sound"}).op(0x40).setVar();
+    script.push({"s"}).getVar().push({"onID3"}).defineFunction("", {"ok"}, onId3).setMember();
+    script.push({"s"}).getVar().push({"onLoad"}).defineFunction("", {"ok"}, onLoad).setMember();
+    script = call(script, "s", "loadSound", {"tone.mp3", streaming}).pop();
+    SoundSession s({frameScript(script), Tag{swf::ShowFrame{}}}, wholeFileReader(file));
+    EXPECT_EQ(s.lines, (std::vector<std::string>{"id3 true 0 0 Tone", "load true true"}));
+  }
+}
+
+TEST(SoundObject, AClipWhoseClassExtendsSoundIsASound) {
+  // function C() { super(); trace(this.getVolume()); this.setVolume(40); trace(this.getVolume()); }
+  // C extends Sound; Object.registerClass("item", C); attachMovie("item", "a", 1)
+  constexpr std::uint16_t kPreloadThis = 0x01, kSuppressArguments = 0x08, kPreloadSuper = 0x10;
+  const script::testing::Reg self{1}, super{2};
+  Asm body;
+  body.push({0, super, script::testing::Undef{}}).callMethod().pop();
+  body.push({0, self, "getVolume"}).callMethod().trace();
+  body.push({40, 1, self, "setVolume"}).callMethod().pop();
+  body.push({0, self, "getVolume"}).callMethod().trace();
+  Asm script;
+  script.push({"C"}).defineFunction2("", 3, kPreloadThis | kSuppressArguments | kPreloadSuper, {}, body).setVar();
+  script.push({"C"}).getVar().push({"Sound"}).getVar().op(0x69);  // Extends
+  script.push({"C"}).getVar().push({"item", 2, "Object"}).getVar().push({"registerClass"}).callMethod().pop();
+  script.push({1, "a", "item", 3, "_root"}).getVar().push({"attachMovie"}).callMethod().pop();
+  auto tags = toneTags();
+  tags.push_back(Tag{swf::DefineSprite{2, 1, {Tag{swf::ShowFrame{}}}}});
+  tags.push_back(Tag{swf::ExportAssets{{swf::AssetEntry{2, "item"}}}});
+  tags.push_back(frameScript(script));
+  tags.push_back(Tag{swf::ShowFrame{}});
+  SoundSession s(tags);
+  EXPECT_EQ(s.lines, (std::vector<std::string>{"100", "40"}));
+}
+
+TEST(SoundObject, ALoadStartedOnHearingOfAnotherIsToldInTheSameFrame) {
+  // s.onLoad = function (ok) { trace("first " + ok); t = new Sound(); t.onLoad = function (ok) { trace("second " + ok); };
+  //   t.loadSound("b.mp3", false); }; s.loadSound("a.mp3", false)   (no reader: both fail at once)
+  Asm second = Asm().push({"second "}).push({"ok"}).getVar().add2().trace();
+  Asm first = Asm().push({"first "}).push({"ok"}).getVar().add2().trace();
+  first.push({"t"}).push({0, "Sound"}).op(0x40).setVar();
+  first.push({"t"}).getVar().push({"onLoad"}).defineFunction("", {"ok"}, second).setMember();
+  first = call(first, "t", "loadSound", {"b.mp3", false}).pop();
+  Asm script;
+  script.push({"s"}).push({0, "Sound"}).op(0x40).setVar();
+  script.push({"s"}).getVar().push({"onLoad"}).defineFunction("", {"ok"}, first).setMember();
+  script = call(script, "s", "loadSound", {"a.mp3", false}).pop();
+  SoundSession s({frameScript(script), Tag{swf::ShowFrame{}}});
+  EXPECT_EQ(s.lines, (std::vector<std::string>{"first false", "second false"}));
+}
+
+TEST(SoundObject, DurationSetBeforeAnySoundMethodRanStaysTheObjectsOwn) {
+  // s = new Sound(); s.duration = "x"; trace(s.duration); s.getVolume(); trace(s.duration);
+  // t = new Sound(); t.duration = "y"; trace(t.duration)
+  Asm script;
+  script.push({"s"}).push({0, "Sound"}).op(0x40).setVar();
+  script.push({"s"}).getVar().push({"duration", "x"}).setMember();
+  script.push({"s"}).getVar().push({"duration"}).getMember().trace();
+  script = call(script, "s", "getVolume", {}).pop();
+  script.push({"s"}).getVar().push({"duration"}).getMember().trace();
+  script.push({"t"}).push({0, "Sound"}).op(0x40).setVar();
+  script.push({"t"}).getVar().push({"duration", "y"}).setMember();
+  script.push({"t"}).getVar().push({"duration"}).getMember().trace();
+  SoundSession s({frameScript(script), Tag{swf::ShowFrame{}}});
+  EXPECT_EQ(s.lines, (std::vector<std::string>{"x", "x", "undefined"}));
 }
 
 }  // namespace

@@ -59,6 +59,13 @@ class Writer {
     Object* o = v.object();
     if (!o || o->isFunction() || o->kind() == ObjectKind::Stage || depth > kMaxDepth) return u8(out, kUndefined);
     if (auto it = seen_.find(o); it != seen_.end()) return u8(out, kReference), u16(out, it->second);
+    if (o->xml) {
+      // An XML document or node goes as its text.
+      const std::string text = vm_.toString(v);
+      u8(out, kXml), u32(out, static_cast<std::uint32_t>(text.size()));
+      out.append(text);
+      return;
+    }
     if (o->kind() == ObjectKind::Date) {
       u8(out, kDate);
       f64(out, o->primitive.isNumber() ? o->primitive.number() : std::nan(""));
@@ -68,6 +75,8 @@ class Writer {
     if (o->kind() == ObjectKind::Array) {
       u8(out, kEcmaArray);
       u32(out, static_cast<std::uint32_t>(std::max(o->arrayLength(), 0)));
+    } else if (std::string alias = classAlias(o); !alias.empty()) {
+      u8(out, kTyped), shortString(out, alias);
     } else {
       u8(out, kObject);
     }
@@ -76,19 +85,35 @@ class Writer {
     u8(out, kObjectEnd);
   }
 
-  // name/value pairs of the enumerable members, without the closing marker.
+  // name/value pairs of the enumerable members in the order they were made, without the
+  // closing marker.
   void members(Object* o, int depth, bool trailingZero = false) {
-    std::vector<std::string> names = vm_.enumerate(o);
-    for (auto it = names.rbegin(); it != names.rend(); ++it) {
-      Value v = vm_.getMember(Value(o), *it);
+    for (const std::string& name : vm_.enumerate(o)) {
+      Value v = vm_.getMember(Value(o), name);
       if (v.isObject() && v.object()->isFunction()) continue;
-      shortString(out, *it);
+      shortString(out, name);
       value(v, depth + 1);
       if (trailingZero) u8(out, 0);
     }
   }
 
  private:
+  // The name Object.registerClass gave the object's class (its own constructor, or the
+  // one `new` recorded), the latest name when it has several; empty when none.
+  std::string classAlias(Object* o) {
+    const Property* own = o->findOwn("constructor");
+    if (!own || own->isAccessor()) own = o->findOwn("__constructor__");
+    Object* constructor = own && !own->isAccessor() ? own->value.object() : nullptr;
+    const Property* registered = vm_.global()->findOwn("__registeredClasses");
+    Object* registry = registered && !registered->isAccessor() ? registered->value.object() : nullptr;
+    std::string alias;
+    if (!constructor || !registry) return alias;
+    registry->forEachOwn([&](const std::string& name, const Property& p) {
+      if (!p.isAccessor() && p.value.object() == constructor) alias = name;
+    });
+    return alias;
+  }
+
   Vm& vm_;
   std::unordered_map<Object*, std::uint16_t> seen_;
 };
@@ -127,7 +152,14 @@ class Reader {
       case kBoolean: return Value(byte() != 0);
       case kString: return Value(shortStringv());
       case kLongString: return Value(bytes(u32v()));
-      case kXml: return Value(bytes(u32v()));
+      case kXml: {
+        // XML comes back as a document parsed from its text.
+        const Value text(bytes(u32v()));
+        const Value xml = vm_.getMember(Value(vm_.global()), "XML");
+        if (!ok_ || !xml.object()) return text;
+        const Value args[] = {text};
+        return vm_.construct(xml, args);
+      }
       case kNull: return Value::null();
       case kUndefined: return Value();
       case kReference: {

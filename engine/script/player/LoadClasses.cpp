@@ -56,10 +56,13 @@ int methodOf(Vm& vm, const Value& v) {
   return 0;
 }
 
-// A LoadVars object's variables, url-encoded; a throwing toString of a value ends it.
+// A LoadVars object's variables, url-encoded, in the order for-in visits them (the newest
+// first); a throwing toString of a value ends it.
 std::optional<std::string> formOf(Vm& vm, Object* self, bool useCodepage) {
   FormVariables vars;
-  for (const auto& name : vm.enumerate(self)) {
+  const std::vector<std::string> names = vm.enumerate(self);
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    const std::string& name = *it;
     Value v = vm.getMember(Value(self), name);
     if (v.isObject() && v.object()->isFunction()) continue;
     std::string text = vm.toString(v);
@@ -94,8 +97,10 @@ void loadInto(PlayerScripts& scripts, Object* receiver, const std::string& addre
               engine::FetchRequest request) {
   Vm& vm = scripts.vm();
   receiver->setOwn("loaded", false);
-  receiver->setOwn("_bytesLoaded", 0.0, kHidden);
-  receiver->setOwn("_bytesTotal", Value(), kHidden);
+  // The load's counts stay for getBytesLoaded() and getBytesTotal() whatever a script deletes.
+  constexpr std::uint16_t kCount = kHidden | prop::kDontDelete;
+  receiver->setOwn("_bytesLoaded", 0.0, kCount);
+  receiver->setOwn("_bytesTotal", Value(), kCount);
   keepAlive(vm, receiver, true);
   PlayerScripts* owner = &scripts;
   scripts.loads().loadData(address, from, std::move(request), [owner, receiver](const engine::FetchResult& r) {
@@ -104,8 +109,8 @@ void loadInto(PlayerScripts& scripts, Object* receiver, const std::string& addre
     Value text;
     if (r.ok) {
       text = Value(decodeLoadedText(r.bytes, owner->loads().useCodepage()));
-      receiver->setOwn("_bytesLoaded", static_cast<double>(r.bytes.size()), kHidden);
-      receiver->setOwn("_bytesTotal", static_cast<double>(r.bytes.size()), kHidden);
+      receiver->setOwn("_bytesLoaded", static_cast<double>(r.bytes.size()), kCount);
+      receiver->setOwn("_bytesTotal", static_cast<double>(r.bytes.size()), kCount);
     }
     Value args[] = {text};
     vm.callValue(vm.getMember(Value(receiver), "onData"), Value(receiver), args);

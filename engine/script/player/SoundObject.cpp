@@ -39,8 +39,9 @@ namespace {
 enum Slot : std::size_t { kMarker, kTarget, kPath, kSoundId, kVoice, kSlotCount };
 constexpr const char* kMarkerText = "\x01Sound";
 
+// A clip whose registered class extends Sound is one too: super() made it one.
 bool isSound(Object* o) {
-  return o && o->kind() == ObjectKind::Plain && o->internalSlots.size() == kSlotCount && o->internalSlots[kMarker].isString() &&
+  return o && (o->kind() == ObjectKind::Plain || o->kind() == ObjectKind::Stage) && o->internalSlots.size() == kSlotCount && o->internalSlots[kMarker].isString() &&
          o->internalSlots[kMarker].string() == kMarkerText;
 }
 
@@ -123,11 +124,21 @@ class SoundService {
   // A load's poll runs at the end of every frame too, so that what has arrived is told
   // in the frame it arrived in, whatever the timer's pace.
   void watchLoad(int pollTimer) { loadPolls_.push_back(pollTimer); }
+  // A load that a script starts on hearing of another is polled in the same frame, so a
+  // chain of files read whole is told at once; the bound stops a script that loads again
+  // on every load from running forever.
   void pollLoads() {
-    std::vector<int> polls = std::move(loadPolls_);
+    constexpr int kMaxRounds = 64;
+    std::vector<int> polls = std::move(loadPolls_), kept;
     loadPolls_.clear();
-    for (int id : polls)
-      if (scripts_.vm().fireTimer(id)) loadPolls_.push_back(id);
+    for (int round = 0; round < kMaxRounds && !polls.empty(); ++round) {
+      for (int id : polls)
+        if (scripts_.vm().fireTimer(id)) kept.push_back(id);
+      polls = std::move(loadPolls_);
+      loadPolls_.clear();
+    }
+    kept.insert(kept.end(), polls.begin(), polls.end());
+    loadPolls_ = std::move(kept);
   }
 
  private:
@@ -164,6 +175,18 @@ class SoundService {
   std::unordered_map<sound::Mixer::GroupId, Group> groups_;
   std::vector<int> loadPolls_;
 };
+
+// The prototype's duration and position getters, kept in its internal slots until a Sound
+// method first runs: before that a script's own values of those names on a Sound stay.
+void addPendingAccessors(Object* proto) {
+  if (proto->internalSlots.size() != 2) return;
+  const char* names[] = {"duration", "position"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    proto->defineAccessor(names[i], proto->internalSlots[i].object(), nullptr);
+    proto->setFlags(names[i], prop::kDontEnum, 0);
+  }
+  proto->internalSlots.clear();
+}
 
 double millis(std::size_t frames) { return std::round(static_cast<double>(frames) * 1000.0 / 44100.0); }
 
@@ -213,7 +236,8 @@ void installSoundObject(PlayerScripts& scripts) {
   // A method of Sound objects; undefined for anything else.
   using Body = std::function<Value(Vm&, Object*, const CallArgs&)>;
   auto method = [&](const char* name, Body body) {
-    vm.defineMethod(proto, name, [body = std::move(body)](Vm& vm, const CallArgs& a) -> Value {
+    vm.defineMethod(proto, name, [proto, body = std::move(body)](Vm& vm, const CallArgs& a) -> Value {
+      addPendingAccessors(proto);
       Object* self = a.thisValue.object();
       if (!isSound(self)) return Value();
       return body(vm, self, a);
@@ -327,10 +351,7 @@ void installSoundObject(PlayerScripts& scripts) {
       Object* self = a.thisValue.object();
       return isSound(self) ? position(vm, self, a) : Value();
     });
-    proto->defineAccessor("duration", durationGetter, nullptr);
-    proto->defineAccessor("position", positionGetter, nullptr);
-    proto->setFlags("duration", prop::kDontEnum, 0);
-    proto->setFlags("position", prop::kDontEnum, 0);
+    proto->internalSlots = {Value(durationGetter), Value(positionGetter)};
   }
 
   method("start", [service, samplesOf](Vm& vm, Object* self, const CallArgs& a) -> Value {
@@ -439,6 +460,18 @@ void installSoundObject(PlayerScripts& scripts) {
       }
       auto& mixer = sounds->mixer();
       const auto owner = sounds->owner();
+      auto call = [&](const char* name, std::span<const Value> args) {
+        Value fn = vm.getMember(pa.thisValue, name);
+        if (Object* f = fn.object(); f && f->isFunction()) vm.callValue(fn, pa.thisValue, args);
+      };
+      // The tag is told before any of the sound is decoded: the sound has no length yet.
+      if (load->sound.id3() && !load->id3Told) {
+        load->id3Told = true;
+        self->setOwn("id3", Value(id3Object(vm, *load->sound.id3())));
+        const Value args[] = {Value(true)};
+        call("onID3", args);
+      }
+      load->sound.decodeArrived();
       // A streaming sound plays as it arrives: keep a second of it buffered.
       if (load->streaming && !load->streamStopped) {
         const auto decoded = load->sound.decoded();
@@ -449,21 +482,12 @@ void installSoundObject(PlayerScripts& scripts) {
           load->streamed += n;
         }
       }
-      auto call = [&](const char* name, std::span<const Value> args) {
-        Value fn = vm.getMember(pa.thisValue, name);
-        if (Object* f = fn.object(); f && f->isFunction()) vm.callValue(fn, pa.thisValue, args);
-      };
-      if (load->sound.id3() && !load->id3Told) {
-        load->id3Told = true;
-        self->setOwn("id3", Value(id3Object(vm, *load->sound.id3())));
-        call("onID3", {});
-      }
-      if (load->sound.finished() && !load->loadTold) {
+      if (load->sound.complete() && !load->loadTold) {
         load->loadTold = true;
         const Value args[] = {Value(load->ok && load->sound.samples() != nullptr)};
         call("onLoad", args);
       }
-      const bool streamEnded = load->sound.finished() && load->streamed >= load->sound.frames() &&
+      const bool streamEnded = load->sound.complete() && load->streamed >= load->sound.frames() &&
                                mixer.streamBacklog(owner, load->key()) == 0;
       if (load->streaming && !load->streamStopped && load->streamed > 0 && streamEnded && !load->completeTold) {
         load->completeTold = true;
