@@ -58,8 +58,7 @@ std::vector<Tag> maskStage() {
 
 // One frame of script after the stage above, played through the player core.
 struct Played {
-  explicit Played(const Asm& code) {
-    std::vector<Tag> tags = maskStage();
+  explicit Played(const Asm& code, std::vector<Tag> tags = maskStage()) {
     tags.push_back(Tag{swf::DoAction{code.bytes()}});
     tags.push_back(Tag{swf::ShowFrame{}});
     swf::Movie source = makeMovie(kStagePx, kStagePx, std::move(tags));
@@ -202,4 +201,25 @@ TEST(SetMask, ShapeHitTestOnlyInsideTheMask) {
   for (int x : {20, 50}) a.push({true, 50, x, 3, "content"}).getVar().push({"hitTest"}).callMethod().trace();
   Played p(a);
   EXPECT_EQ(p.lines, (Lines{"false", "true"}));
+}
+
+// Children under a clip layer are hit only where the layer is; the layer itself is not hit.
+TEST(ClipLayer, ShapeHitTestOfAParentCountsChildrenOnlyInsideTheLayer) {
+  std::vector<Tag> tags;
+  tags.push_back(Tag{rectShape(1, 0, 0, 1000, 2000, solid(0, 0, 255))});     // layer: x 0 to 50 px
+  tags.push_back(Tag{rectShape(2, 400, 0, 1000, 2000, solid(255, 0, 0))});   // content: x 20 to 70 px
+  swf::DefineSprite holder;
+  holder.id = 3;
+  holder.frameCount = 1;
+  swf::PlaceObject layer = place(1, 1);
+  layer.clipDepth = 2;
+  holder.tags = {Tag{layer}, Tag{place(2, 2)}, Tag{swf::ShowFrame{}}};
+  tags.push_back(Tag{holder});
+  swf::PlaceObject p = place(1, 3);
+  p.name = "holder";
+  tags.push_back(Tag{p});
+  Asm a;
+  for (int x : {10, 30, 60}) a.push({true, 50, x, 3, "holder"}).getVar().push({"hitTest"}).callMethod().trace();
+  Played played(a, std::move(tags));
+  EXPECT_EQ(played.lines, (Lines{"false", "true", "false"}));
 }
