@@ -47,8 +47,10 @@ swf::Tag shapeTag(std::uint16_t id, int seed) {
   return swf::Tag{s};
 }
 
-swf::Movie vectorMovie() {
+// `masked`: a big circle (a clip-depth mask at depth 1) clips the first half of the shapes.
+swf::Movie vectorMovie(bool masked) {
   constexpr int kShapes = 500, kFrames = 240;
+  const int firstDepth = masked ? 2 : 1;
   swf::Movie m;
   m.header.signature = "CWS";
   m.header.version = 10;
@@ -57,11 +59,25 @@ swf::Movie vectorMovie() {
   m.header.frameCount = kFrames;
   m.tags.push_back(swf::Tag{swf::SetBackgroundColor{{255, 255, 255, 255}}});
   for (int i = 0; i < kShapes; ++i) m.tags.push_back(shapeTag(std::uint16_t(i + 1), i));
+  if (masked) {
+    m.tags.push_back(shapeTag(kShapes + 1, 0));  // radius 200 twips, placed 15 times as big
+    swf::PlaceObject p;
+    p.version = 2;
+    p.depth = 1;
+    p.characterId = std::uint16_t(kShapes + 1);
+    swf::Matrix mx;
+    mx.scaleX = mx.scaleY = 15 * 65536;
+    mx.translateX = 5500;
+    mx.translateY = 4000;
+    p.matrix = mx;
+    p.clipDepth = std::uint16_t(firstDepth + kShapes / 2);
+    m.tags.push_back(swf::Tag{p});
+  }
   for (int frame = 0; frame < kFrames; ++frame) {
     for (int i = 0; i < kShapes; ++i) {
       swf::PlaceObject p;
       p.version = 2;
-      p.depth = std::uint16_t(i + 1);
+      p.depth = std::uint16_t(i + firstDepth);
       if (frame == 0) p.characterId = std::uint16_t(i + 1);
       else p.move = true;
       double t = frame * 0.05 + i;
@@ -77,7 +93,12 @@ swf::Movie vectorMovie() {
 }
 
 const std::vector<std::uint8_t>& movieBytes() {
-  static const std::vector<std::uint8_t> bytes = swf::writeSwf(vectorMovie()).bytes;
+  static const std::vector<std::uint8_t> bytes = swf::writeSwf(vectorMovie(false)).bytes;
+  return bytes;
+}
+
+const std::vector<std::uint8_t>& maskedMovieBytes() {
+  static const std::vector<std::uint8_t> bytes = swf::writeSwf(vectorMovie(true)).bytes;
   return bytes;
 }
 
@@ -98,8 +119,8 @@ void BM_ParseVectorMovie(benchmark::State& state) {
 BENCHMARK(BM_ParseVectorMovie)->Unit(benchmark::kMillisecond);
 
 // One iteration: advance one frame and draw it (every shape moved).
-void BM_PlayAndRenderMovingFrame(benchmark::State& state) {
-  auto data = engine::buildMovie(swf::readSwf(movieBytes()).movie);
+void playAndRender(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+  auto data = engine::buildMovie(swf::readSwf(bytes).movie);
   engine::Player player(data);
   engine::render::StageRenderer renderer;
   auto o = highQuality();
@@ -111,7 +132,11 @@ void BM_PlayAndRenderMovingFrame(benchmark::State& state) {
   }
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
+void BM_PlayAndRenderMovingFrame(benchmark::State& state) { playAndRender(state, movieBytes()); }
 BENCHMARK(BM_PlayAndRenderMovingFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same with half the shapes under a mask.
+void BM_PlayAndRenderMaskedFrame(benchmark::State& state) { playAndRender(state, maskedMovieBytes()); }
+BENCHMARK(BM_PlayAndRenderMaskedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same frame shown again: the cached image.
 void BM_StaticFrameShownAgain(benchmark::State& state) {

@@ -66,6 +66,14 @@ Box timelineBounds(const Timeline& timeline, const Affine& space, const MovieDat
   return box;
 }
 
+Affine worldMatrixOf(const DisplayObject& object) {
+  Affine m;
+  int guard = 0;
+  for (const DisplayObject* o = &object; o && guard < 64; o = resolve(o->parent), ++guard)
+    m = Affine::from(o->placement.matrix) * m;
+  return m;
+}
+
 Box objectBounds(const DisplayObject& object, const Affine& space, const MovieData& movie, int depth) {
   Box box;
   const Character* character = object.placement.character.get();

@@ -15,6 +15,9 @@ struct Box {
   void add(const Box& other);
 };
 
+// From the object's coordinates to the root's, through its parents' matrices.
+Affine worldMatrixOf(const DisplayObject& object);
+
 // The box around what `object` draws, mapped through `space` (which includes the object's
 // own matrix when the caller wants parent coordinates).
 Box objectBounds(const DisplayObject& object, const Affine& space, const MovieData& movie, int depth = 0);

@@ -46,6 +46,18 @@ DisplayObject::~DisplayObject() {
   if (handle && *handle == this) *handle = nullptr;
 }
 
+void setScriptMask(DisplayObject& masked, DisplayObject* mask) {
+  if (DisplayObject* old = resolve(masked.scriptMask); old && resolve(old->maskedClip) == &masked) old->maskedClip.reset();
+  masked.scriptMask.reset();
+  if (!mask) return;
+  if (DisplayObject* previous = resolve(mask->maskedClip); previous && resolve(previous->scriptMask) == mask)
+    previous->scriptMask.reset();
+  masked.scriptMask = mask->handle;
+  mask->maskedClip = masked.handle;
+  masked.placement.clipDepth = 0;
+  mask->placement.clipDepth = 0;
+}
+
 void DisplayList::swap(int from, int to) {
   if (from == to) return;
   auto a = objects_.extract(from);

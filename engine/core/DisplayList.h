@@ -72,6 +72,10 @@ struct DisplayObjectFields {
   bool enabled = true;                  // buttons and clips with handlers react to the mouse
   std::shared_ptr<const ScriptBitmap> scriptBitmap;  // attachBitmap: pixels drawn at the origin
   bool bitmapSmoothing = false;
+  // setMask: the clip whose fills clip this one's drawing, and the clip this one masks (a
+  // mask is not drawn itself). Each side reads as empty once the other clip has gone.
+  WeakObjectHandle scriptMask;
+  WeakObjectHandle maskedClip;
 
   DisplayObjectFields();
   DisplayObjectFields(DisplayObjectFields&&) noexcept;
@@ -94,6 +98,12 @@ inline DisplayObject* resolve(const WeakObjectHandle& handle) {
   auto strong = handle.lock();
   return strong ? *strong : nullptr;
 }
+
+// Makes `mask` the script mask of `masked` (none: `masked` is no longer masked). Each clip
+// leaves the relation it was in before, and neither acts as a clip-depth mask any more.
+void setScriptMask(DisplayObject& masked, DisplayObject* mask);
+// Whether `object` masks another clip that still exists.
+inline bool isScriptMask(const DisplayObject& object) { return resolve(object.maskedClip) != nullptr; }
 
 class DisplayList {
  public:

@@ -161,24 +161,31 @@ DisplayObject* findBySerial(DisplayList& list, std::uint64_t serial) {
 
 bool Player::hitsContent(DisplayList& list, const Affine& parent, double x, double y, int depth) {
   if (!hitTester_ || depth > kMaxNesting) return false;
+  // An object under clip layers is there only where every one of them is.
+  auto insideClipLayers = [&](int objectDepth) {
+    for (auto& [layerDepth, layer] : list.objects()) {
+      if (layerDepth >= objectDepth) break;
+      if (layer.placement.clipDepth >= objectDepth && layer.placement.character &&
+          !objectHit(layer, parent * Affine::from(layer.placement.matrix), x, y))
+        return false;
+    }
+    return true;
+  };
   for (auto it = list.objects().rbegin(); it != list.objects().rend(); ++it) {
     DisplayObject& object = it->second;
     if (!object.placement.visible || object.placement.clipDepth > 0 || !object.placement.character) continue;
     Affine world = parent * Affine::from(object.placement.matrix);
+    bool hit = false;
     if (object.sprite) {
-      if (drawingHit(*object.sprite, world, x, y) || hitsContent(object.sprite->displayList(), world, x, y, depth + 1))
-        return true;
-      continue;
+      hit = drawingHit(*object.sprite, world, x, y) || hitsContent(object.sprite->displayList(), world, x, y, depth + 1);
+    } else if (object.button) {
+      hit = buttonHit(object, world, x, y);
+    } else if (auto inverse = world.inverted()) {
+      double lx = 0, ly = 0;
+      inverse->map(x, y, lx, ly);
+      hit = hitTester_(*object.placement.character, lx, ly, object.placement.ratio);
     }
-    if (object.button) {
-      if (buttonHit(object, world, x, y)) return true;
-      continue;
-    }
-    auto inverse = world.inverted();
-    if (!inverse) continue;
-    double lx = 0, ly = 0;
-    inverse->map(x, y, lx, ly);
-    if (hitTester_(*object.placement.character, lx, ly, object.placement.ratio)) return true;
+    if (hit && insideClipLayers(it->first)) return true;
   }
   return false;
 }
@@ -226,6 +233,10 @@ DisplayObject* Player::findButton(DisplayList& list, const Affine& parent, doubl
   for (auto it = list.objects().rbegin(); it != list.objects().rend(); ++it) {
     DisplayObject& object = it->second;
     if (!object.placement.visible || object.placement.clipDepth > 0) continue;
+    // A clip masked by a script takes the pointer only where its mask is.
+    if (DisplayObject* mask = resolve(object.scriptMask); mask && mask != &object &&
+                                                          !objectHit(*mask, worldMatrixOf(*mask), x, y))
+      continue;
     Affine world = parent * Affine::from(object.placement.matrix);
     if (object.sprite) {
       // Disabled ones still stand under the pointer; they only hear nothing.

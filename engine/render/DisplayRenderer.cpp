@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/core/Bounds.h"
 #include "engine/core/Button.h"
 #include "engine/core/EditTextState.h"
 #include "engine/core/Geometry.h"
@@ -36,37 +37,108 @@ DisplayRenderer::DisplayRenderer(RenderCache& cache, const MovieData& movie, boo
     : cache_(cache), movie_(&movie), antialias_(antialias), stageScale_(stageScale) {}
 
 void DisplayRenderer::drawList(QPainter& painter, const DisplayList& list, const QTransform& world, const CxForm& cx) {
-  struct ActiveMask {
-    int until;
-  };
-  std::vector<ActiveMask> masks;
-  for (const auto& [depth, object] : list.objects()) {
-    while (!masks.empty() && depth > masks.back().until) {
-      painter.restore();
-      masks.pop_back();
-    }
-    if (object.placement.clipDepth > 0) {
-      QTransform objectWorld = toQTransform(object.placement.matrix) * world;
-      painter.save();
-      painter.resetTransform();
-      // Aliased masks clip to exactly the pixels the filler would paint for them.
-      if (antialias_)
-        painter.setClipPath(coverage(object, objectWorld), Qt::IntersectClip);
-      else
-        painter.setClipRegion(aliasedArea(object, objectWorld, deviceRect(painter)), Qt::IntersectClip);
-      masks.push_back({object.placement.clipDepth});
+  drawObjects(painter, list.objects().begin(), list.objects().end(), world, cx);
+}
+
+void DisplayRenderer::drawObjects(QPainter& painter, ObjectIterator first, ObjectIterator last,
+                                  const QTransform& world, const CxForm& cx) {
+  for (auto it = first; it != last;) {
+    const DisplayObject& object = it->second;
+    if (object.placement.clipDepth <= 0) {
+      // A clip masking another by script is not drawn itself.
+      if (!isScriptMask(object)) drawObject(painter, object, world, cx);
+      ++it;
       continue;
     }
-    drawObject(painter, object, world, cx);
-  }
-  while (!masks.empty()) {
-    painter.restore();
-    masks.pop_back();
+    auto masked = std::next(it), end = masked;
+    while (end != last && end->first <= object.placement.clipDepth) ++end;
+    if (masked != end)
+      drawMasked(painter, object, toQTransform(object.placement.matrix) * world,
+                 [&] { drawObjects(painter, masked, end, world, cx); });
+    it = end;
   }
 }
 
 void DisplayRenderer::drawObject(QPainter& painter, const DisplayObject& object, const QTransform& world,
                                  const CxForm& cx) {
+  const DisplayObject* mask = resolve(object.scriptMask);
+  if (!mask || mask == &object || !object.placement.visible) {
+    drawUnmasked(painter, object, world, cx);
+    return;
+  }
+  // The mask moves with its own parents: from its space to the stage, back into the masked
+  // clip's and on to the device as the masked clip is drawn.
+  auto maskedToRoot = worldMatrixOf(object).inverted();
+  if (!maskedToRoot) return;  // squeezed flat: nothing to draw
+  const QTransform objectWorld = toQTransform(object.placement.matrix) * world;
+  const Affine maskToMasked = *maskedToRoot * worldMatrixOf(*mask);
+  const QTransform maskWorld =
+      QTransform(maskToMasked.a, maskToMasked.b, maskToMasked.c, maskToMasked.d, maskToMasked.tx, maskToMasked.ty) *
+      objectWorld;
+  drawMasked(painter, *mask, maskWorld,
+             [&] { drawUnmasked(painter, object, world, cx); });
+}
+
+void DisplayRenderer::drawMasked(QPainter& painter, const DisplayObject& mask, const QTransform& maskWorld,
+                                 const MaskedBody& body) {
+  painter.save();
+  painter.resetTransform();
+  if (!antialias_) {
+    // Aliased masks clip to exactly the pixels the filler would paint for them.
+    painter.setClipRegion(aliasedArea(mask, maskWorld, deviceRect(painter)), Qt::IntersectClip);
+    body();
+    painter.restore();
+    return;
+  }
+  const QPainterPath area = coverage(mask, maskWorld);
+  QImage* target = dynamic_cast<QImage*>(painter.device());
+  if (!target || target->format() != QImage::Format_ARGB32_Premultiplied) {
+    painter.setClipPath(area, Qt::IntersectClip);
+    body();
+    painter.restore();
+    return;
+  }
+  QRect bounds = area.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & deviceRect(painter);
+  if (painter.hasClipping()) bounds &= painter.clipBoundingRect().toAlignedRect();
+  if (bounds.isEmpty()) {
+    painter.restore();
+    return;
+  }
+  // The body draws on the target as usual (blend modes see what lies below); then each pixel
+  // goes back towards what it was by how little of it the mask covers, which softens the edges.
+  const QImage before = target->copy(bounds);
+  painter.setClipRect(bounds, Qt::IntersectClip);
+  body();
+  painter.restore();
+  QImage covered(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+  covered.fill(Qt::transparent);
+  {
+    QPainter mp(&covered);
+    mp.setRenderHint(QPainter::Antialiasing, true);
+    mp.setPen(Qt::NoPen);
+    mp.setBrush(Qt::black);
+    mp.drawPath(QTransform::fromTranslate(-bounds.x(), -bounds.y()).map(area));
+  }
+  for (int y = 0; y < bounds.height(); ++y) {
+    const auto* cover = reinterpret_cast<const QRgb*>(covered.constScanLine(y));
+    const auto* old = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+    auto* row = reinterpret_cast<QRgb*>(target->scanLine(bounds.y() + y)) + bounds.x();
+    for (int x = 0; x < bounds.width(); ++x) {
+      const int c = qAlpha(cover[x]);
+      if (c == 255) continue;
+      if (c == 0) {
+        row[x] = old[x];
+        continue;
+      }
+      auto mix = [c](int was, int now) { return (was * (255 - c) + now * c + 127) / 255; };
+      row[x] = qRgba(mix(qRed(old[x]), qRed(row[x])), mix(qGreen(old[x]), qGreen(row[x])),
+                     mix(qBlue(old[x]), qBlue(row[x])), mix(qAlpha(old[x]), qAlpha(row[x])));
+    }
+  }
+}
+
+void DisplayRenderer::drawUnmasked(QPainter& painter, const DisplayObject& object, const QTransform& world,
+                                   const CxForm& cx) {
   if (!object.placement.visible || !object.placement.character) return;
   QTransform objectWorld = toQTransform(object.placement.matrix) * world;
   CxForm objectCx = cx * CxForm::from(object.placement.cxform);
@@ -400,11 +472,18 @@ void DisplayRenderer::forEachArea(const DisplayObject& object, const QTransform&
     QTransform t = toQTransform(text->matrix) * world;
     for (const auto& run : staticTextRuns(cache_, *movie_, *text)) visit(t.map(run.path));
   } else if (const auto* edit = std::get_if<swf::DefineEditText>(&c.body)) {
-    QRectF r(edit->bounds.xMin, edit->bounds.yMin, edit->bounds.xMax - edit->bounds.xMin,
-             edit->bounds.yMax - edit->bounds.yMin);
-    QPainterPath p;
-    p.addRect(r);
-    visit(world.map(p));
+    if (object.editText ? object.editText->settings.embedFonts : edit->useOutlines) {
+      // Embedded glyphs cover what they fill, beyond the field's box too.
+      auto visitGlyph = [&](const QPainterPath& glyph, const swf::Rgba&) { visit(world.map(glyph)); };
+      if (object.editText) forEachEditTextGlyph(cache_, *movie_, *object.editText, visitGlyph);
+      else forEachEditTextGlyph(cache_, *movie_, EditTextState::fromDefinition(*edit, movie_), visitGlyph);
+    } else {
+      QRectF r(edit->bounds.xMin, edit->bounds.yMin, edit->bounds.xMax - edit->bounds.xMin,
+               edit->bounds.yMax - edit->bounds.yMin);
+      QPainterPath p;
+      p.addRect(r);
+      visit(world.map(p));
+    }
   } else if (std::holds_alternative<BitmapDefinition>(c.body)) {
     const QImage& image = cache_.bitmap(*movie_, c.id);
     QPainterPath p;
@@ -418,7 +497,8 @@ void DisplayRenderer::forEachArea(const DisplayObject& object, const QTransform&
         for (const auto& f : layer.fillPaths) visit(world.map(f.path));
   if (const DisplayList* children = childrenOf(object))
     for (const auto& [depth, child] : children->objects())
-      if (child.placement.clipDepth == 0) forEachArea(child, toQTransform(child.placement.matrix) * world, visit);
+      if (child.placement.clipDepth == 0 && !isScriptMask(child))
+        forEachArea(child, toQTransform(child.placement.matrix) * world, visit);
 }
 
 QPainterPath DisplayRenderer::coverage(const DisplayObject& object, const QTransform& world) {

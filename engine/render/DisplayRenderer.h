@@ -28,7 +28,16 @@ class DisplayRenderer {
   QPainterPath coverage(const DisplayObject& object, const QTransform& world);
 
  private:
+  using ObjectIterator = DisplayList::Objects::const_iterator;
+  // The objects in [first, last): a clip-depth mask clips the ones up to its clip depth.
+  void drawObjects(QPainter& painter, ObjectIterator first, ObjectIterator last, const QTransform& world,
+                   const CxForm& cx);
   void drawObject(QPainter& painter, const DisplayObject& object, const QTransform& world, const CxForm& cx);
+  void drawUnmasked(QPainter& painter, const DisplayObject& object, const QTransform& world, const CxForm& cx);
+  // Runs `body`, which draws on `painter`, so that it shows only where `mask` fills (at
+  // `maskWorld`, in device pixels); at high quality the mask's edges are anti-aliased.
+  using MaskedBody = std::function<void()>;
+  void drawMasked(QPainter& painter, const DisplayObject& mask, const QTransform& maskWorld, const MaskedBody& body);
   void drawContent(QPainter& painter, const DisplayObject& object, const QTransform& world, const CxForm& cx);
   // attachBitmap: a script's pixels at the object's origin, a pixel per 20 twips.
   void drawScriptBitmap(QPainter& painter, const DisplayObject& object, const QTransform& world, const CxForm& cx);

@@ -166,19 +166,11 @@ void drawEditText(QPainter& painter, RenderCache& cache, const MovieData& movie,
   painter.restore();
 }
 
-void drawEmbeddedEditText(QPainter& painter, RenderCache& cache, const MovieData& movie, const swf::DefineEditText& base,
-                          const EditTextState& state, const QTransform& world, const CxForm& cx) {
-  // The box (border and background) as for any field, then the glyphs.
-  swf::DefineEditText box = state.forDrawing(base);
-  box.initialText.reset();
-  drawEditText(painter, cache, movie, box, world, cx);
+void forEachEditTextGlyph(RenderCache& cache, const MovieData& movie, const EditTextState& state,
+                          const std::function<void(const QPainterPath&, const swf::Rgba&)>& visit) {
   const TextLayout layout = layoutText(state, &movie);
   if (layout.lines.empty()) return;
   const swf::Rect& b = state.settings.bounds;
-  painter.save();
-  painter.setTransform(world);
-  painter.setClipRect(QRectF(b.xMin, b.yMin, b.xMax - b.xMin, b.yMax - b.yMin), Qt::IntersectClip);
-  painter.setPen(Qt::NoPen);
   MetricsTable metrics(&movie, true);
   const std::u16string& text = state.text();
   const int first = std::clamp(state.scroll, 1, static_cast<int>(layout.lines.size())) - 1;
@@ -204,13 +196,29 @@ void drawEmbeddedEditText(QPainter& painter, RenderCache& cache, const MovieData
             const std::uint32_t rgb = format.color.value_or(0);
             const swf::Rgba colour{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
                                    static_cast<std::uint8_t>(rgb), 255};
-            painter.fillPath(QTransform(scale, 0, 0, scale, x, baseline).map(outline), cx.apply(colour));
+            visit(QTransform(scale, 0, 0, scale, x, baseline).map(outline), colour);
           }
         }
       }
       x += m.advance(c);
     }
   }
+}
+
+void drawEmbeddedEditText(QPainter& painter, RenderCache& cache, const MovieData& movie, const swf::DefineEditText& base,
+                          const EditTextState& state, const QTransform& world, const CxForm& cx) {
+  // The box (border and background) as for any field, then the glyphs.
+  swf::DefineEditText box = state.forDrawing(base);
+  box.initialText.reset();
+  drawEditText(painter, cache, movie, box, world, cx);
+  const swf::Rect& b = state.settings.bounds;
+  painter.save();
+  painter.setTransform(world);
+  painter.setClipRect(QRectF(b.xMin, b.yMin, b.xMax - b.xMin, b.yMax - b.yMin), Qt::IntersectClip);
+  painter.setPen(Qt::NoPen);
+  forEachEditTextGlyph(cache, movie, state, [&](const QPainterPath& glyph, const swf::Rgba& colour) {
+    painter.fillPath(glyph, cx.apply(colour));
+  });
   painter.restore();
 }
 

@@ -3,6 +3,7 @@
 // border and background, alignment, word wrap, multiline and a small HTML subset).
 
 #include <QPainter>
+#include <functional>
 
 #include "engine/core/EditTextState.h"
 #include "engine/core/Movie.h"
@@ -27,6 +28,11 @@ void drawEditText(QPainter& painter, RenderCache& cache, const MovieData& movie,
 // character's glyph in its own size and colour, scrolled by scroll and hscroll.
 void drawEmbeddedEditText(QPainter& painter, RenderCache& cache, const MovieData& movie, const swf::DefineEditText& base,
                           const EditTextState& state, const QTransform& world, const CxForm& cx);
+
+// Each glyph outline (in the field's twips) and colour of an edit text with embedded fonts,
+// as drawn but not clipped to the field's box.
+void forEachEditTextGlyph(RenderCache& cache, const MovieData& movie, const EditTextState& state,
+                          const std::function<void(const QPainterPath&, const swf::Rgba&)>& visit);
 
 // The edit text's HTML reduced to what the text engine draws (b, i, u, font, p, br, a).
 QString sanitizedHtml(const QString& html);

@@ -60,11 +60,8 @@ engine::Timeline* ClipObject::parentTimeline() const {
 }
 
 engine::Affine ClipObject::worldMatrix() const {
-  engine::Affine m;
-  int guard = 0;
-  for (engine::DisplayObject* o = object(); o && guard < 64; o = engine::resolve(o->parent), ++guard)
-    m = engine::Affine::from(o->placement.matrix) * m;
-  return m;
+  engine::DisplayObject* o = object();
+  return o ? engine::worldMatrixOf(*o) : engine::Affine{};
 }
 
 int ClipObject::scriptDepth() const {

@@ -6,6 +6,7 @@
 #include "engine/core/Timeline.h"
 #include "engine/script/player/ClipObject.h"
 #include "engine/script/player/PlayerScripts.h"
+#include "engine/script/player/TextFieldObject.h"
 
 namespace plavex::script {
 
@@ -23,6 +24,31 @@ void copyProperties(Vm& vm, const Value& from, Object* to) {
   Object* source = from.object();
   if (!source || !to) return;
   for (const auto& name : vm.enumerate(source)) vm.setMember(Value(to), name, vm.getMember(from, name));
+}
+
+// The clip or text field a setMask argument names: the object itself, or a target path
+// read from the masked clip's parent ("mask", "holder.mask", "/holder/mask").
+engine::DisplayObject* maskArgument(Vm& vm, ClipObject& masked, const Value& v) {
+  Value found = v;
+  if (v.isString()) {
+    const std::string& path = v.string();
+    StageObject* start = masked.parent();
+    if (path.starts_with("/"))
+      while (start && start->parent()) start = start->parent();
+    found = Value(vm.scriptObject(start ? start : &masked));
+    std::size_t i = 0;
+    while (i <= path.size() && found.isObject()) {
+      std::size_t j = path.find_first_of("./:", i);
+      if (j == std::string::npos) j = path.size();
+      if (j > i) found = vm.getMember(found, path.substr(i, j - i));
+      i = j + 1;
+    }
+  }
+  if (ClipObject* clip = clipOf(found)) return clip->object();
+  Object* o = found.object();
+  if (auto* field = o && o->kind() == ObjectKind::Stage ? dynamic_cast<TextFieldObject*>(o->stage) : nullptr)
+    return field->object();
+  return nullptr;
 }
 
 Value boundsObject(Vm& vm, const engine::Box& box) {
@@ -187,6 +213,17 @@ void installMovieClipMethods(PlayerScripts& scripts) {
   };
   method(proto, "swapDepths", swapDepths);
 
+  // ---- masks ----
+  method(proto, "setMask", [owner](Vm& vm, ClipObject& c, const CallArgs& a) -> Value {
+    engine::DisplayObject* self = c.object();
+    if (!self || a.size() < 1) return Value();
+    engine::DisplayObject* maskObject = a[0].isNull() || a[0].isUndefined() ? nullptr : maskArgument(vm, c, a[0]);
+    // Anything that names no clip on the stage just takes the mask away.
+    engine::setScriptMask(*self, maskObject);
+    if (engine::Player* player = owner->player()) player->context().changed();
+    return Value();
+  });
+
   // ---- geometry ----
   auto stagePoint = [](Vm& vm, const Value& point, double& x, double& y) {
     x = vm.toNumber(vm.getMember(point, "x")) * 20.0;
@@ -244,8 +281,11 @@ void installMovieClipMethods(PlayerScripts& scripts) {
       if (!std::isfinite(x) || !std::isfinite(y)) return false;
       engine::Affine world = c.worldMatrix();
       if (a.size() >= 3 && vm.toBool(a[2])) {
-        if (self) return player.objectHit(*self, world, x, y);
-        return false;
+        if (!self) return false;
+        // A masked clip is only there where its mask is.
+        if (engine::DisplayObject* mask = engine::resolve(self->scriptMask))
+          if (!player.objectHit(*mask, engine::worldMatrixOf(*mask), x, y)) return false;
+        return player.objectHit(*self, world, x, y);
       }
       engine::Box box = self ? engine::objectBounds(*self, world, player.movie())
                              : engine::timelineBounds(player.root(), engine::Affine{}, player.movie());
