@@ -72,6 +72,12 @@ struct DisplayObjectFields {
   bool enabled = true;                  // buttons and clips with handlers react to the mouse
   std::shared_ptr<const ScriptBitmap> scriptBitmap;  // attachBitmap: pixels drawn at the origin
   bool bitmapSmoothing = false;
+  // scrollRect: only this rectangle of the object's own space shows, its corner moved to
+  // the origin (twips).
+  struct ScrollRect {
+    double x = 0, y = 0, width = 0, height = 0;
+  };
+  std::optional<ScrollRect> scrollRect;
 
   DisplayObjectFields();
   DisplayObjectFields(DisplayObjectFields&&) noexcept;

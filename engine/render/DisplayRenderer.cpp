@@ -85,6 +85,29 @@ void DisplayRenderer::drawObject(QPainter& painter, const DisplayObject& object,
   if (object.button && object.placement.character->buttonCxform)
     objectCx = objectCx * CxForm::from(*object.placement.character->buttonCxform);
   if (objectCx.ma <= 0 && objectCx.aa <= 0) return;  // fully transparent
+  if (object.scrollRect) {
+    // The window onto the content, in whole device pixels when it stays upright.
+    const auto& r = *object.scrollRect;
+    if (!(r.width > 0 && r.height > 0)) return;
+    const QRectF window(0, 0, r.width, r.height);
+    painter.save();
+    painter.resetTransform();
+    if (objectWorld.isRotating()) {
+      QPainterPath area;
+      area.addRect(window);
+      painter.setClipPath(objectWorld.map(area), Qt::IntersectClip);
+    } else {
+      const QRectF device = objectWorld.mapRect(window);
+      painter.setClipRect(QRect(QPoint(qRound(device.left()), qRound(device.top())),
+                                QPoint(qRound(device.right()) - 1, qRound(device.bottom()) - 1)),
+                          Qt::IntersectClip);
+    }
+    const QTransform scrolled = QTransform::fromTranslate(-r.x, -r.y) * objectWorld;
+    if (needsLayer(object)) drawWithEffects(painter, object, scrolled, objectCx);
+    else drawContent(painter, object, scrolled, objectCx);
+    painter.restore();
+    return;
+  }
   if (needsLayer(object)) {
     drawWithEffects(painter, object, objectWorld, objectCx);
     return;

@@ -395,6 +395,39 @@ TEST(Render, FieldBoxTakesItsOwnColoursAndParts) {
   EXPECT_EQ(at(borderOnly, 20, 20), 0x0000FFu) << "no background: the stage shows through";
 }
 
+// scrollRect: a window onto a clip's content, its corner moved to the clip's origin.
+TEST(Render, ScrollRectShowsItsWindowAtTheClipsOrigin) {
+  // The sprite: red from 0 to 10 px, green from 10 to 20 px; placed 5 px right.
+  swf::DefineSprite sprite;
+  sprite.id = 10;
+  sprite.frameCount = 1;
+  sprite.tags = {Tag{place(1, 1)}, Tag{place(2, 2)}, kShow};
+  auto movie = makeMovie(40, 20, {background(0, 0, 255), Tag{rectShape(1, 0, 0, 200, 400, solid(255, 0, 0))},
+                                  Tag{rectShape(2, 200, 0, 200, 400, solid(0, 255, 0))}, Tag{sprite},
+                                  Tag{place(1, 10, 100, 0)}, kShow});
+  Player player(buildMovie(movie));
+  render::StageRenderer renderer;
+  render::StageOptions o;
+  o.viewport = QSize(40, 20);
+  o.antialias = false;
+  QImage whole = renderer.render(player, o).copy();
+  EXPECT_EQ(at(whole, 7, 10), 0xFF0000u);
+  EXPECT_EQ(at(whole, 20, 10), 0x00FF00u);
+  DisplayObject* clip = player.root().displayList().at(1);
+  ASSERT_NE(clip, nullptr);
+  clip->scrollRect = DisplayObject::ScrollRect{200, 100, 160, 200};  // 10,5 px, 8 x 10 px
+  player.context().changed();
+  QImage window = renderer.render(player, o).copy();
+  EXPECT_EQ(at(window, 4, 10), 0x0000FFu) << "left of the clip";
+  EXPECT_EQ(at(window, 5, 0), 0x00FF00u) << "the window's corner at the clip's origin";
+  EXPECT_EQ(at(window, 12, 9), 0x00FF00u);
+  EXPECT_EQ(at(window, 13, 5), 0x0000FFu) << "right of the window";
+  EXPECT_EQ(at(window, 8, 10), 0x0000FFu) << "below the window";
+  clip->scrollRect = DisplayObject::ScrollRect{0, 0, 0, 0};
+  player.context().changed();
+  EXPECT_EQ(at(renderer.render(player, o), 7, 5), 0x0000FFu) << "an empty window shows nothing";
+}
+
 }  // namespace
 }  // namespace plavex::engine
 
