@@ -76,6 +76,12 @@ struct DisplayObjectFields {
   // mask is not drawn itself). Each side reads as empty once the other clip has gone.
   WeakObjectHandle scriptMask;
   WeakObjectHandle maskedClip;
+  // scrollRect: only this rectangle of the object's own space shows, its corner moved to
+  // the origin (twips).
+  struct ScrollRect {
+    double x = 0, y = 0, width = 0, height = 0;
+  };
+  std::optional<ScrollRect> scrollRect;
 
   DisplayObjectFields();
   DisplayObjectFields(DisplayObjectFields&&) noexcept;

@@ -30,6 +30,10 @@ class Player {
   Timeline& root() { return root_; }
   PlayContext& context() { return ctx_; }
   const DisplayList& displayList() const { return root_.displayList(); }
+  // The root timeline's own position, scale, alpha, visibility and name as scripts set them
+  // (_root._x, ...): it has no display object to keep them, and it is drawn through them.
+  Placement& rootPlacement() { return rootPlacement_; }
+  const Placement& rootPlacement() const { return rootPlacement_; }
 
   // To be called when the movie got new frames: shows the first one when it arrives.
   void framesArrived();
@@ -117,6 +121,7 @@ class Player {
   std::shared_ptr<ScriptHost> scripts_;
   PlayContext ctx_;
   Timeline root_;
+  Placement rootPlacement_;
   DisplayList levels_;  // by level number, 1 and up
   bool loop_ = true;
   HitTester hitTester_;

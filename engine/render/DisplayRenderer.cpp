@@ -1,5 +1,6 @@
 #include "engine/render/DisplayRenderer.h"
 
+#include <QPainterPathStroker>
 #include <cmath>
 #include <functional>
 
@@ -26,6 +27,17 @@ const DisplayList* childrenOf(const DisplayObject& object) {
   if (object.sprite) return &object.sprite->displayList();
   if (object.button) return &object.button->children;
   return nullptr;
+}
+// A hinted line's points moved onto the pixel grid so that its edges fall between pixels:
+// onto pixel centres for an odd width, onto pixel corners for an even one. Ties go up and left.
+QPainterPath snappedToPixels(const QPainterPath& devicePath, bool oddWidth) {
+  auto snap = [oddWidth](double v) { return oddWidth ? std::ceil(v - 1.0) + 0.5 : std::ceil(v - 0.5); };
+  QPainterPath out = devicePath;
+  for (int i = 0; i < out.elementCount(); ++i) {
+    const QPainterPath::Element e = out.elementAt(i);
+    if (std::isfinite(e.x) && std::isfinite(e.y)) out.setElementPositionAt(i, snap(e.x), snap(e.y));
+  }
+  return out;
 }
 bool needsLayer(const DisplayObject& object) {
   const auto& p = object.placement;
@@ -145,6 +157,29 @@ void DisplayRenderer::drawUnmasked(QPainter& painter, const DisplayObject& objec
   if (object.button && object.placement.character->buttonCxform)
     objectCx = objectCx * CxForm::from(*object.placement.character->buttonCxform);
   if (objectCx.ma <= 0 && objectCx.aa <= 0) return;  // fully transparent
+  if (object.scrollRect) {
+    // The window onto the content, in whole device pixels when it stays upright.
+    const auto& r = *object.scrollRect;
+    if (!(r.width > 0 && r.height > 0)) return;
+    const QRectF window(0, 0, r.width, r.height);
+    painter.save();
+    painter.resetTransform();
+    if (objectWorld.isRotating()) {
+      QPainterPath area;
+      area.addRect(window);
+      painter.setClipPath(objectWorld.map(area), Qt::IntersectClip);
+    } else {
+      const QRectF device = objectWorld.mapRect(window);
+      painter.setClipRect(QRect(QPoint(qRound(device.left()), qRound(device.top())),
+                                QPoint(qRound(device.right()) - 1, qRound(device.bottom()) - 1)),
+                          Qt::IntersectClip);
+    }
+    const QTransform scrolled = QTransform::fromTranslate(-r.x, -r.y) * objectWorld;
+    if (needsLayer(object)) drawWithEffects(painter, object, scrolled, objectCx);
+    else drawContent(painter, object, scrolled, objectCx);
+    painter.restore();
+    return;
+  }
   if (needsLayer(object)) {
     drawWithEffects(painter, object, objectWorld, objectCx);
     return;
@@ -168,7 +203,11 @@ void DisplayRenderer::drawContent(QPainter& painter, const DisplayObject& object
       if (object.editText) drawEmbeddedEditText(painter, cache_, *movie_, *edit, *object.editText, world, cx);
       else drawEmbeddedEditText(painter, cache_, *movie_, *edit, EditTextState::fromDefinition(*edit, movie_), world, cx);
     } else {
-      drawEditText(painter, cache_, *movie_, object.editText ? object.editText->forDrawing(*edit) : *edit, world, cx);
+      if (object.editText)
+        drawEditText(painter, cache_, *movie_, object.editText->forDrawing(*edit), FieldBox::of(object.editText->settings),
+                     world, cx);
+      else
+        drawEditText(painter, cache_, *movie_, *edit, FieldBox::of(*edit), world, cx);
     }
   } else if (const auto* bitmap = std::get_if<BitmapDefinition>(&c.body)) {
     (void)bitmap;
@@ -291,30 +330,28 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
       } else {
         pen.setColor(cx.apply(style.color));
       }
-      // A line that asks not to scale keeps its width in stage pixels along the axes it names:
-      // it is stroked on the device, its path mapped there first.
+      // A line that asks not to scale keeps its width in stage pixels along the axes it names.
       const bool fixedWidth = style.noHScale || style.noVScale;
-      double width = style.width;
+      double devicePixels = style.width * scale;
       if (fixedWidth) {
         const double sx = std::hypot(world.m11(), world.m12()), sy = std::hypot(world.m21(), world.m22());
         const double stagePerTwip = stageScale_ / 20.0;
         const double across = style.noHScale && style.noVScale ? stagePerTwip
                               : style.noHScale                 ? std::sqrt(stagePerTwip * sy)
                                                                : std::sqrt(sx * stagePerTwip);
-        width = style.width * across;
+        devicePixels = style.width * across;
       }
-      double devicePixels = fixedWidth ? width : width * scale;
-      bool hairline = devicePixels <= 1.0;
-      if (hairline && !antialias_) {
-        fillRegion(painter, aliasedHairline(shapeWorld.map(l.path), deviceRect(painter)), pen.brush(), shapeWorld);
-        continue;
+      // Lines that keep their width or sit on whole pixels are stroked on the device,
+      // their path mapped there first; the others in the shape's own space.
+      const bool onDevice = fixedWidth || style.pixelHinting;
+      QPainterPath path = onDevice ? shapeWorld.map(l.path) : l.path;
+      const QTransform toDevice = onDevice ? QTransform() : shapeWorld;
+      if (style.pixelHinting) {
+        devicePixels = std::max(1.0, std::round(devicePixels));
+        path = snappedToPixels(path, static_cast<long long>(devicePixels) % 2 == 1);
       }
-      if (hairline && antialias_) {
-        pen.setCosmetic(true);
-        pen.setWidthF(1.0);
-      } else {
-        pen.setWidthF(width);
-      }
+      const double width = onDevice ? devicePixels : style.width;
+      const bool hairline = devicePixels <= 1.0;
       pen.setCapStyle(style.startCapStyle == 1 ? Qt::FlatCap
                       : style.startCapStyle == 2 ? Qt::SquareCap
                                                  : Qt::RoundCap);
@@ -322,23 +359,40 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
                        : style.joinStyle == 2 ? Qt::MiterJoin
                                               : Qt::RoundJoin);
       if (style.joinStyle == 2) pen.setMiterLimit(std::max(1.0, style.miterLimitFactor / 256.0));
+      if (!antialias_) {
+        // Aliased lines take their pixels by the same rule as fills: the outline of the
+        // stroke, filled by centres.
+        const QRect clip = deviceRect(painter);
+        QRegion area;
+        if (hairline) {
+          area = aliasedHairline(toDevice.map(path), clip);
+        } else {
+          QPainterPathStroker stroker(pen);
+          stroker.setWidth(width);
+          QPainterPath outline = toDevice.map(stroker.createStroke(path));
+          outline.setFillRule(Qt::WindingFill);
+          area = aliasedCoverage(outline, clip);
+        }
+        fillRegion(painter, area, pen.brush(), shapeWorld);
+        painter.setTransform(world);
+        continue;
+      }
+      if (hairline) {
+        pen.setCosmetic(true);
+        pen.setWidthF(1.0);
+      } else {
+        pen.setWidthF(width);
+      }
+      if (onDevice && style.fill) {
+        // A gradient or bitmap line keeps its paint where the shape has it.
+        QBrush brush = pen.brush();
+        brush.setTransform(brush.transform() * shapeWorld);
+        pen.setBrush(brush);
+      }
       painter.setPen(pen);
       painter.setBrush(Qt::NoBrush);
-      const QTransform nudge = antialias_ ? QTransform() : QTransform::fromTranslate(-1.0 / 256, -1.0 / 256);
-      if (fixedWidth) {
-        painter.setTransform(nudge);
-        if (style.fill) {
-          // A gradient or bitmap line keeps its paint where the shape has it.
-          QBrush brush = pen.brush();
-          brush.setTransform(brush.transform() * shapeWorld);
-          pen.setBrush(brush);
-          painter.setPen(pen);
-        }
-        painter.drawPath(shapeWorld.map(l.path));
-      } else {
-        if (!antialias_) painter.setTransform(shapeWorld * nudge);
-        painter.drawPath(l.path);
-      }
+      painter.setTransform(toDevice);
+      painter.drawPath(path);
       painter.setTransform(world);
     }
   }

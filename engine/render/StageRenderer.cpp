@@ -82,7 +82,10 @@ const QImage& StageRenderer::render(const Player& player, const StageOptions& op
     QTransform world = stageTransform(player.movie().header().stage, size, options.scaleMode, options.align);
     const double scale = std::sqrt(std::abs(world.determinant())) * 20.0;
     DisplayRenderer renderer(cache_, player.movie(), options.antialias, scale);
-    renderer.drawTimeline(painter, player.root(), world, CxForm{});
+    // Scripts may move, scale, fade or hide the root itself.
+    const Placement& root = player.rootPlacement();
+    if (!root.visible) return;
+    renderer.drawTimeline(painter, player.root(), toQTransform(root.matrix) * world, CxForm::from(root.cxform));
   };
   // The raster engine splits big fills over the global thread pool unless it already
   // runs in it; for many small shapes the hand-offs cost far more than they save, and

@@ -75,13 +75,26 @@ QString sanitizedHtml(const QString& html) {
   return out;
 }
 
+FieldBox FieldBox::of(const swf::DefineEditText& definition) {
+  FieldBox box;
+  box.border = box.background = definition.border;
+  return box;
+}
+
+FieldBox FieldBox::of(const EditTextSettings& settings) {
+  return {settings.border, settings.background, settings.borderColor, settings.backgroundColor};
+}
+
 void drawEditText(QPainter& painter, RenderCache& cache, const MovieData& movie, const swf::DefineEditText& text,
-                  const QTransform& world, const CxForm& cx) {
+                  const FieldBox& box, const QTransform& world, const CxForm& cx) {
   const QRectF bounds(text.bounds.xMin, text.bounds.yMin, text.bounds.xMax - text.bounds.xMin,
                       text.bounds.yMax - text.bounds.yMin);
   painter.setTransform(world);
-  if (text.border) {
-    const QColor back = cx.apply(swf::Rgba{255, 255, 255, 255}), line = cx.apply(swf::Rgba{0, 0, 0, 255});
+  if (box.border || box.background) {
+    auto rgb = [](std::uint32_t c) {
+      return swf::Rgba{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c), 255};
+    };
+    const QColor back = cx.apply(rgb(box.backgroundColor)), line = cx.apply(rgb(box.borderColor));
     if (!world.isRotating()) {
       // In whole device pixels: the top and left lines, the right line above the bottom
       // one, the bottom line left of the right one (the corner pixel stays empty).
@@ -89,21 +102,25 @@ void drawEditText(QPainter& painter, RenderCache& cache, const MovieData& movie,
       int x0 = qRound(device.left()), x1 = qRound(device.right()), y0 = qRound(device.top()), y1 = qRound(device.bottom());
       painter.save();
       painter.resetTransform();
-      painter.fillRect(QRect(x0, y0, x1 - x0, y1 - y0), back);
-      painter.fillRect(QRect(x0, y0, x1 - x0 + 1, 1), line);
-      painter.fillRect(QRect(x0, y0, 1, y1 - y0 + 1), line);
-      painter.fillRect(QRect(x1, y0, 1, y1 - y0), line);
-      painter.fillRect(QRect(x0, y1, x1 - x0, 1), line);
+      if (box.background) painter.fillRect(QRect(x0, y0, x1 - x0, y1 - y0), back);
+      if (box.border) {
+        painter.fillRect(QRect(x0, y0, x1 - x0 + 1, 1), line);
+        painter.fillRect(QRect(x0, y0, 1, y1 - y0 + 1), line);
+        painter.fillRect(QRect(x1, y0, 1, y1 - y0), line);
+        painter.fillRect(QRect(x0, y1, x1 - x0, 1), line);
+      }
       painter.restore();
     } else {
       painter.setPen(Qt::NoPen);
-      painter.fillRect(bounds, back);
-      QPen pen(line);
-      pen.setCosmetic(true);
-      pen.setWidth(1);
-      painter.setPen(pen);
-      painter.setBrush(Qt::NoBrush);
-      painter.drawRect(bounds);
+      if (box.background) painter.fillRect(bounds, back);
+      if (box.border) {
+        QPen pen(line);
+        pen.setCosmetic(true);
+        pen.setWidth(1);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(bounds);
+      }
     }
   }
   if (!text.initialText || text.initialText->empty()) return;
@@ -210,7 +227,7 @@ void drawEmbeddedEditText(QPainter& painter, RenderCache& cache, const MovieData
   // The box (border and background) as for any field, then the glyphs.
   swf::DefineEditText box = state.forDrawing(base);
   box.initialText.reset();
-  drawEditText(painter, cache, movie, box, world, cx);
+  drawEditText(painter, cache, movie, box, FieldBox::of(state.settings), world, cx);
   const swf::Rect& b = state.settings.bounds;
   painter.save();
   painter.setTransform(world);

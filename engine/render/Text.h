@@ -21,8 +21,17 @@ std::vector<TextRun> staticTextRuns(RenderCache& cache, const MovieData& movie, 
 
 void drawStaticText(QPainter& painter, RenderCache& cache, const MovieData& movie, const swf::DefineText& text,
                     const QTransform& world, const CxForm& cx);
+// A field's box: its background and its one-pixel border, each drawn only when turned on.
+struct FieldBox {
+  bool border = false, background = false;
+  std::uint32_t borderColor = 0x000000, backgroundColor = 0xFFFFFF;  // 0xRRGGBB
+  // A placed field's flag turns on both, in black and white.
+  static FieldBox of(const swf::DefineEditText& definition);
+  static FieldBox of(const EditTextSettings& settings);
+};
+
 void drawEditText(QPainter& painter, RenderCache& cache, const MovieData& movie, const swf::DefineEditText& text,
-                  const QTransform& world, const CxForm& cx);
+                  const FieldBox& box, const QTransform& world, const CxForm& cx);
 
 // An edit text whose characters come from embedded fonts, drawn from its layout: each
 // character's glyph in its own size and colour, scrolled by scroll and hscroll.

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 
+#include "engine/core/EditTextState.h"
 #include "engine/core/Player.h"
 #include "engine/render/StageRenderer.h"
 #include "tests/engine/Fixtures.h"
@@ -253,6 +254,178 @@ TEST(Render, ScaleModeShowsBackgroundOutsideTheStage) {
   EXPECT_EQ(at(noScale, 20, 20), 0x00FF00u) << "the background fills the whole view";
   QImage fit = renderMovie(movie, {40, 40}, ScaleMode::ExactFit);
   EXPECT_EQ(at(fit, 35, 35), 0xFF0000u);
+}
+
+// A horizontal line across a 40 x 40 stage at `y` twips, `width` twips wide, flat ends.
+swf::DefineShape horizontalLine(std::int32_t y, std::uint16_t width, bool pixelHinting) {
+  swf::DefineShape s = rectShape(1, 0, 0, 10, 10, solid(0, 0, 0), 4);
+  swf::LineStyle line;
+  line.width = width;
+  line.color = {0, 0, 0, 255};
+  line.startCapStyle = line.endCapStyle = 1;
+  line.pixelHinting = pixelHinting;
+  s.shape.fills.clear();
+  s.shape.lines = {line};
+  swf::StyleChange start;
+  start.moveTo = swf::MoveTo{0, y};
+  start.lineStyle = 1u;
+  s.shape.records = {start, swf::StraightEdge{800, 0}};
+  s.bounds = s.edgeBounds = {0, 800, y - width, y + width};
+  return s;
+}
+
+struct HintCase {
+  std::int32_t y;        // twips
+  std::uint16_t width;   // twips
+  int firstRow, rows;    // the rows a hinted line fills, wholly
+};
+
+class PixelHinting : public ::testing::TestWithParam<HintCase> {};
+
+// Anti-aliased, a hinted line fills whole rows: its width rounds to whole pixels, at least
+// one, and its edges move onto pixel boundaries. Unhinted, the same line leaves part-covered rows.
+TEST_P(PixelHinting, HintedLinesFillWholePixels) {
+  const auto& c = GetParam();
+  for (bool hinted : {true, false}) {
+    auto movie = makeMovie(40, 40, {background(255, 255, 255), Tag{horizontalLine(c.y, c.width, hinted)},
+                                    Tag{place(1, 1)}, kShow});
+    QImage image = renderMovie(movie, {}, ScaleMode::ShowAll, {}, true);
+    int firstDark = -1, dark = 0, partial = 0;
+    for (int y = 0; y < 40; ++y) {
+      const QRgb p = at(image, 20, y);
+      if (p == 0x000000u) {
+        if (firstDark < 0) firstDark = y;
+        ++dark;
+      } else if (p != 0xFFFFFFu) {
+        ++partial;
+      }
+    }
+    if (hinted) {
+      EXPECT_EQ(partial, 0) << "y " << c.y << " width " << c.width;
+      EXPECT_EQ(dark, c.rows) << "y " << c.y << " width " << c.width;
+      EXPECT_EQ(firstDark, c.firstRow) << "y " << c.y << " width " << c.width;
+    } else {
+      EXPECT_GT(partial, 0) << "unhinted, y " << c.y << " width " << c.width;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PixelHinting,
+                         ::testing::Values(HintCase{206, 20, 10, 1},    // 1 px at 10.3: row 10
+                                           HintCase{206, 32, 9, 2},     // 1.6 px rounds to 2
+                                           HintCase{215, 60, 9, 3},     // 3 px centred at 10.75
+                                           HintCase{206, 10, 10, 1}));  // thinner than a pixel: one
+
+// Without anti-aliasing a thick line takes the pixels a fill of its outline would: a pixel
+// whose centre lies on the upper edge is in, on the lower edge out.
+TEST(Render, AliasedLineCoversTheSamePixelsAsItsOutlineFilled) {
+  // A 5 px line along y = 20 px and a rectangle from 17.5 to 22.5 px, side by side.
+  auto movie = makeMovie(80, 40, {background(255, 255, 255), Tag{horizontalLine(400, 100, false)},
+                                  Tag{rectShape(2, 800, 350, 800, 100, solid(0, 0, 0))}, Tag{place(1, 1)},
+                                  Tag{place(2, 2)}, kShow});
+  QImage image = renderMovie(movie);
+  for (int y = 0; y < 40; ++y)
+    EXPECT_EQ(at(image, 20, y), at(image, 60, y)) << "row " << y;
+  EXPECT_EQ(at(image, 20, 17), 0x000000u);
+  EXPECT_EQ(at(image, 20, 22), 0xFFFFFFu);
+}
+
+// The root's own placement, as scripts set it: moved, scaled, faded or hidden as a whole.
+TEST(Render, RootPlacementMovesScalesFadesAndHidesTheRoot) {
+  auto movie = makeMovie(40, 40, {background(255, 255, 255), Tag{rectShape(1, 0, 0, 200, 200, solid(255, 0, 0))},
+                                  Tag{place(1, 1)}, kShow});
+  Player player(buildMovie(movie));
+  render::StageRenderer renderer;
+  render::StageOptions o;
+  o.viewport = QSize(40, 40);
+  o.antialias = false;
+  EXPECT_EQ(at(renderer.render(player, o), 5, 5), 0xFF0000u);
+  Placement& root = player.rootPlacement();
+  root.matrix.translateX = 200;  // 10 px right, twice the size
+  root.matrix.scaleX = root.matrix.scaleY = 2 * 0x10000;
+  player.context().changed();
+  QImage moved = renderer.render(player, o).copy();
+  EXPECT_EQ(at(moved, 5, 5), 0xFFFFFFu);
+  EXPECT_EQ(at(moved, 28, 18), 0xFF0000u);
+  EXPECT_EQ(at(moved, 32, 18), 0xFFFFFFu);
+  root.cxform.multA = 128;
+  player.context().changed();
+  const QRgb faded = at(renderer.render(player, o), 15, 5);
+  EXPECT_NEAR(qGreen(faded), 127, 2) << "half of the red over white";
+  EXPECT_EQ(qRed(faded), 255);
+  root.visible = false;
+  player.context().changed();
+  EXPECT_EQ(at(renderer.render(player, o), 15, 5), 0xFFFFFFu);
+}
+
+// A field's box in the colours scripts gave it: background and border each on their own.
+TEST(Render, FieldBoxTakesItsOwnColoursAndParts) {
+  swf::DefineEditText field;
+  field.id = 2;
+  field.bounds = {200, 600, 200, 600};  // 10 to 30 px
+  field.border = true;
+  auto movie = makeMovie(40, 40, {background(0, 0, 255), Tag{field}, Tag{place(1, 2)}, kShow});
+  Player player(buildMovie(movie));
+  render::StageRenderer renderer;
+  render::StageOptions o;
+  o.viewport = QSize(40, 40);
+  o.antialias = false;
+  QImage plain = renderer.render(player, o).copy();
+  EXPECT_EQ(at(plain, 10, 20), 0x000000u) << "black border";
+  EXPECT_EQ(at(plain, 20, 20), 0xFFFFFFu) << "white background";
+  DisplayObject* object = player.root().displayList().at(1);
+  ASSERT_NE(object, nullptr);
+  auto state = std::make_shared<EditTextState>(EditTextState::fromDefinition(field, &player.movie()));
+  state->settings.borderColor = 0x00FF00;
+  state->settings.backgroundColor = 0xFF0000;
+  object->editText = state;
+  player.context().changed();
+  QImage coloured = renderer.render(player, o).copy();
+  EXPECT_EQ(at(coloured, 10, 20), 0x00FF00u);
+  EXPECT_EQ(at(coloured, 20, 20), 0xFF0000u);
+  state->settings.border = false;
+  player.context().changed();
+  QImage backgroundOnly = renderer.render(player, o).copy();
+  EXPECT_EQ(at(backgroundOnly, 10, 20), 0xFF0000u) << "no border: the background reaches the edge";
+  state->settings.background = false;
+  state->settings.border = true;
+  player.context().changed();
+  QImage borderOnly = renderer.render(player, o).copy();
+  EXPECT_EQ(at(borderOnly, 10, 20), 0x00FF00u);
+  EXPECT_EQ(at(borderOnly, 20, 20), 0x0000FFu) << "no background: the stage shows through";
+}
+
+// scrollRect: a window onto a clip's content, its corner moved to the clip's origin.
+TEST(Render, ScrollRectShowsItsWindowAtTheClipsOrigin) {
+  // The sprite: red from 0 to 10 px, green from 10 to 20 px; placed 5 px right.
+  swf::DefineSprite sprite;
+  sprite.id = 10;
+  sprite.frameCount = 1;
+  sprite.tags = {Tag{place(1, 1)}, Tag{place(2, 2)}, kShow};
+  auto movie = makeMovie(40, 20, {background(0, 0, 255), Tag{rectShape(1, 0, 0, 200, 400, solid(255, 0, 0))},
+                                  Tag{rectShape(2, 200, 0, 200, 400, solid(0, 255, 0))}, Tag{sprite},
+                                  Tag{place(1, 10, 100, 0)}, kShow});
+  Player player(buildMovie(movie));
+  render::StageRenderer renderer;
+  render::StageOptions o;
+  o.viewport = QSize(40, 20);
+  o.antialias = false;
+  QImage whole = renderer.render(player, o).copy();
+  EXPECT_EQ(at(whole, 7, 10), 0xFF0000u);
+  EXPECT_EQ(at(whole, 20, 10), 0x00FF00u);
+  DisplayObject* clip = player.root().displayList().at(1);
+  ASSERT_NE(clip, nullptr);
+  clip->scrollRect = DisplayObject::ScrollRect{200, 100, 160, 200};  // 10,5 px, 8 x 10 px
+  player.context().changed();
+  QImage window = renderer.render(player, o).copy();
+  EXPECT_EQ(at(window, 4, 10), 0x0000FFu) << "left of the clip";
+  EXPECT_EQ(at(window, 5, 0), 0x00FF00u) << "the window's corner at the clip's origin";
+  EXPECT_EQ(at(window, 12, 9), 0x00FF00u);
+  EXPECT_EQ(at(window, 13, 5), 0x0000FFu) << "right of the window";
+  EXPECT_EQ(at(window, 8, 10), 0x0000FFu) << "below the window";
+  clip->scrollRect = DisplayObject::ScrollRect{0, 0, 0, 0};
+  player.context().changed();
+  EXPECT_EQ(at(renderer.render(player, o), 7, 5), 0x0000FFu) << "an empty window shows nothing";
 }
 
 }  // namespace

@@ -60,6 +60,36 @@ void installClipEffects(PlayerScripts& scripts) {
     }
     return Value();
   });
+  // scrollRect: a rectangle (pixels) of the clip's own space that alone shows, its corner at
+  // the clip's origin; anything but an object turns it off.
+  accessor("scrollRect", [](Vm& vm, const CallArgs& a) -> Value {
+    ClipObject* clip = clipOf(a.thisValue);
+    engine::DisplayObject* o = clip ? clip->object() : nullptr;
+    if (!o || !o->scrollRect) return Value();
+    const auto& r = *o->scrollRect;
+    Object* proto = vm.protoOf("flash.geom.Rectangle");
+    Object* rect = vm.make(ObjectKind::Plain, proto ? proto : vm.protoOf("Object"));
+    rect->setOwn("x", r.x / 20.0);
+    rect->setOwn("y", r.y / 20.0);
+    rect->setOwn("width", r.width / 20.0);
+    rect->setOwn("height", r.height / 20.0);
+    return Value(rect);
+  }, [owner](Vm& vm, const CallArgs& a) -> Value {
+    ClipObject* clip = clipOf(a.thisValue);
+    engine::DisplayObject* o = clip ? clip->object() : nullptr;
+    if (!o) return Value();
+    if (a[0].isObject()) {
+      auto twips = [&](const char* name) {
+        const double v = vm.toNumber(vm.getMember(a[0], name)) * 20.0;
+        return std::isfinite(v) ? v : 0.0;
+      };
+      o->scrollRect = engine::DisplayObject::ScrollRect{twips("x"), twips("y"), twips("width"), twips("height")};
+    } else {
+      o->scrollRect.reset();
+    }
+    if (engine::Player* p = owner->player()) p->context().changed();
+    return Value();
+  });
   accessor("cacheAsBitmap", [](Vm&, const CallArgs& a) -> Value {
     ClipObject* clip = clipOf(a.thisValue);
     engine::DisplayObject* o = clip ? clip->object() : nullptr;

@@ -72,12 +72,12 @@ int ClipObject::scriptDepth() const {
 std::string ClipObject::name() const {
   engine::DisplayObject* o = object();
   if (o) return o->placement.name;
-  return isRoot() ? rootPlacement_.name : std::string();
+  return isRoot() && owner_.player() ? owner_.player()->rootPlacement().name : std::string();
 }
 
 engine::Placement* ClipObject::placement() {
   if (engine::DisplayObject* o = object()) return &o->placement;
-  return isRoot() ? &rootPlacement_ : nullptr;
+  return isRoot() && owner_.player() ? &owner_.player()->rootPlacement() : nullptr;
 }
 
 StageObject* ClipObject::parent() {
@@ -116,7 +116,7 @@ Value ClipObject::property(StageProperty p) {
   if (!alive()) return Value();
   engine::DisplayObject* o = object();
   engine::Player* player = owner_.player();
-  const engine::Placement& place = o ? o->placement : rootPlacement_;
+  const engine::Placement& place = o ? o->placement : player->rootPlacement();
   const swf::Matrix& m = place.matrix;
   const double a = m.scaleX / 65536.0, b = m.rotateSkew0 / 65536.0, c = m.rotateSkew1 / 65536.0,
                d = m.scaleY / 65536.0;

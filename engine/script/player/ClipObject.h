@@ -75,8 +75,6 @@ class ClipObject final : public StageObject {
   engine::ObjectHandle handle_;
   bool wasSprite_ = true;
   std::optional<bool> focusRect_;  // _focusrect as a script set it
-  // The root timeline has no display object; its position, scale, alpha and name live here.
-  engine::Placement rootPlacement_;
 };
 
 // The movie clip (or button, or root) a script value stands for; null for anything else.
