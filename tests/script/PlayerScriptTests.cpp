@@ -455,3 +455,29 @@ TEST(PlayerScripts, SetPropertyConvertsObjectsThroughValueOf) {
 }
 
 }  // namespace
+
+namespace {
+
+// trace(target.transform.kind.field)
+Asm traceTransformField(const std::string& target, const char* kind, const char* field) {
+  return Asm().push({target}).getVar().push({"transform"}).getMember().push({kind}).getMember().push({field}).getMember().trace();
+}
+
+TEST(PlayerScripts, ConcatenatedTransformsIncludeTheRootsOwnPlacement) {
+  // _root._x = 10; _root.transform.colorTransform = new flash.geom.ColorTransform(0.5, 1, 1, 1, 0, 0, 0, 0)
+  Asm script = Asm().push({"_root"}).getVar().push({"_x", 10}).setMember();
+  script.raw(callMethod("_root", "createEmptyMovieClip", {"made", 3}).pop().bytes());
+  script.push({"made"}).getVar().push({"_x", 5}).setMember();
+  script.push({"_root"}).getVar().push({"transform"}).getMember().push({"colorTransform"});
+  script.push({0, 0, 0, 0, 1, 1, 1, 0.5, 8, "flash"}).getVar().push({"geom"}).getMember().push({"ColorTransform"}).op(0x53);
+  script.setMember();
+  script.raw(traceTransformField("_root", "matrix", "tx").bytes());
+  script.raw(traceTransformField("_root", "colorTransform", "redMultiplier").bytes());
+  script.raw(traceTransformField("made", "matrix", "tx").bytes());
+  script.raw(traceTransformField("made", "concatenatedMatrix", "tx").bytes());
+  script.raw(traceTransformField("made", "concatenatedColorTransform", "redMultiplier").bytes());
+  Session s(build(pathMovie(script)));
+  EXPECT_EQ(s.lines, (Lines{"10", "0.5", "5", "15", "0.5"}));
+}
+
+}  // namespace

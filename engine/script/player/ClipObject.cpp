@@ -61,10 +61,20 @@ engine::Timeline* ClipObject::parentTimeline() const {
 
 engine::Affine ClipObject::worldMatrix() const {
   engine::Affine m;
+  engine::DisplayObject* top = nullptr;
   int guard = 0;
-  for (engine::DisplayObject* o = object(); o && guard < 64; o = engine::resolve(o->parent), ++guard)
+  for (engine::DisplayObject* o = object(); o && guard < 64; o = engine::resolve(o->parent), ++guard) {
     m = engine::Affine::from(o->placement.matrix) * m;
+    top = o;
+  }
+  if (const engine::Placement* root = enclosingRootPlacement(owner_, top)) m = engine::Affine::from(root->matrix) * m;
   return m;
+}
+
+const engine::Placement* enclosingRootPlacement(PlayerScripts& scripts, const engine::DisplayObject* top) {
+  engine::Player* player = scripts.player();
+  if (top && (!player || player->isLevel(*top))) return nullptr;
+  return scripts.rootClip() ? scripts.rootClip()->placement() : nullptr;
 }
 
 int ClipObject::scriptDepth() const {
