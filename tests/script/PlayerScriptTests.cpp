@@ -481,3 +481,23 @@ TEST(PlayerScripts, ConcatenatedTransformsIncludeTheRootsOwnPlacement) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlayerScripts, LocalToGlobalConvertsOnlyPointsWithTheirOwnNumbers) {
+  // mc sits at (0, 0) with _x = 5 set here; a point whose x or y is no number of its own stays as it is.
+  struct Case {
+    PushItem y;
+    const char* traced;
+  } cases[] = {{3, "15"}, {"3", "10"}, {true, "10"}, {NullV{}, "10"}};
+  for (const auto& c : cases) {
+    Asm script = Asm().push({"mc"}).getVar().push({"_x", 5}).setMember();
+    script.push({"p", "x", 10, "y"}).push({c.y}).push({2}).op(0x43).setVar();
+    script.push({"p"}).getVar().push({1, "mc"}).getVar().push({"localToGlobal"}).callMethod().pop();
+    script.push({"p"}).getVar().push({"x"}).getMember().trace();
+    Session s(build(pathMovie(script)));
+    EXPECT_EQ(s.lines, (Lines{c.traced})) << c.traced;
+  }
+}
+
+}  // namespace
