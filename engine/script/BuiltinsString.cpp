@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/script/Builtins.h"
+#include "engine/script/CaseMapping.h"
 
 namespace plavex::script {
 
@@ -18,17 +19,6 @@ Value text(const std::u16string& s) { return Value(fromUtf16(s)); }
 
 // Positions and counts are 32-bit integers to the player (4294967297 is 1).
 double intArg(Vm& vm, const Value& v) { return static_cast<double>(toInt32(vm.toNumber(v))); }
-
-std::u16string upper(std::u16string s, bool toUpper) {
-  for (auto& c : s) {
-    if (toUpper && c >= 'a' && c <= 'z') c = static_cast<char16_t>(c - 32);
-    else if (!toUpper && c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c + 32);
-    // Latin-1 letters, as the player maps them.
-    else if (toUpper && c >= 0xE0 && c <= 0xFE && c != 0xF7) c = static_cast<char16_t>(c - 32);
-    else if (!toUpper && c >= 0xC0 && c <= 0xDE && c != 0xD7) c = static_cast<char16_t>(c + 32);
-  }
-  return s;
-}
 
 }  // namespace
 
@@ -162,8 +152,8 @@ void installString(Vm& vm, Object* g) {
     }
     return vm.newArray(std::move(parts));
   });
-  vm.defineMethod(proto, "toUpperCase", [](Vm& vm, const CallArgs& a) -> Value { return text(upper(thisText(vm, a), true)); });
-  vm.defineMethod(proto, "toLowerCase", [](Vm& vm, const CallArgs& a) -> Value { return text(upper(thisText(vm, a), false)); });
+  vm.defineMethod(proto, "toUpperCase", [](Vm& vm, const CallArgs& a) -> Value { return text(toUpperCase(thisText(vm, a))); });
+  vm.defineMethod(proto, "toLowerCase", [](Vm& vm, const CallArgs& a) -> Value { return text(toLowerCase(thisText(vm, a))); });
   vm.defineMethod(proto, "concat", [](Vm& vm, const CallArgs& a) -> Value {
     std::string s = fromUtf16(thisText(vm, a));
     for (const Value& v : a.args) s += vm.toString(v);

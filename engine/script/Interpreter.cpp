@@ -269,9 +269,16 @@ Value Vm::resolvePath(Frame& f, std::string_view path, bool fromTarget) {
 // GetProperty and SetProperty: an empty path is the current target (inside tellTarget the
 // told clip, not the script's own timeline).
 StageObject* Vm::propertyTarget(Frame& f, const Value& t, StageObject* current) {
-  if (t.isObject()) return stageOf(t);
+  if (t.isObject() && t.object()->kind() == ObjectKind::Stage) return stageOf(t);
   const std::string path = toString(t);
   return path.empty() ? current : resolveTarget(f, path);
+}
+
+// The target of a SWF 4 clip action: a display object itself, anything else (another object
+// through its toString) as a path.
+StageObject* Vm::actionTarget(Frame& f, const Value& t) {
+  if (t.isObject() && t.object()->kind() == ObjectKind::Stage) return stageOf(t);
+  return resolveTarget(f, toString(t));
 }
 
 StageObject* Vm::resolveTarget(Frame& f, std::string_view path) {
@@ -689,7 +696,17 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         Value t = pop();
         StageObject* so = propertyTarget(f, t, target);
         int i = clampToInt(index);
-        if (!so || i < 0 || i >= static_cast<int>(StageProperty::Count)) break;
+        if (i < 0 || i >= static_cast<int>(StageProperty::Count)) break;
+        // An object value is converted once the target is found, as the property reads
+        // it: a number for most, text for _name and _quality, nothing for the read-only texts.
+        const auto property = static_cast<StageProperty>(i);
+        if (v.isObject() && v.object()->kind() != ObjectKind::Stage && property != StageProperty::FocusRect) {
+          if (property == StageProperty::Name || property == StageProperty::Quality) v = Value(toString(v));
+          else if (property != StageProperty::Target && property != StageProperty::DropTarget &&
+                   property != StageProperty::Url)
+            v = Value(toNumber(v));
+        }
+        if (!so || so->removed()) break;
         // SetProperty leaves _focusrect alone for a value that reads as no number; an object
         // (not converted) turns it off.
         if (static_cast<StageProperty>(i) == StageProperty::FocusRect && !v.isObject() &&
@@ -701,8 +718,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
       case 0x24: {  // CloneSprite
         double depth = popNumber();
         std::string name = popString();
-        Value source = pop();
-        StageObject* so = source.isObject() ? stageOf(source) : resolveTarget(f, toString(source));
+        StageObject* so = actionTarget(f, pop());
         // CloneSprite counts from the timeline depths; depths out of the int range place nothing.
         const double scriptDepth = (std::isnan(depth) ? 0.0 : std::trunc(depth)) - 16384;
         if (so && scriptDepth >= std::numeric_limits<int>::min() && scriptDepth <= std::numeric_limits<int>::max())
@@ -710,8 +726,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         break;
       }
       case 0x25: {  // RemoveSprite
-        Value t = pop();
-        StageObject* so = t.isObject() ? stageOf(t) : resolveTarget(f, toString(t));
+        StageObject* so = actionTarget(f, pop());
         if (so) so->removeSelf();
         break;
       }
@@ -721,7 +736,8 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         break;
       }
       case 0x27: {  // StartDrag
-        Value t = pop();
+        // The target is found before the other operands are read.
+        StageObject* so = actionTarget(f, pop());
         const bool lockCenter = toBool(pop());
         std::optional<MovieHost::DragBounds> bounds;
         if (toBool(pop())) {
@@ -732,8 +748,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
           b.left = popNumber();
           bounds = b;
         }
-        StageObject* so = t.isObject() ? stageOf(t) : resolveTarget(f, toString(t));
-        if (so && host_) host_->startDrag(so, lockCenter, bounds);
+        if (so && !so->removed() && host_) host_->startDrag(so, lockCenter, bounds);
         break;
       }
       case 0x28: if (host_) host_->stopDrag(); break;  // EndDrag
@@ -851,6 +866,8 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
         std::uint8_t flags = in.u8();
         int bias = (flags & 0x02) ? in.u16() : 0;
         Value frame = pop();
+        // An object frame is read through its toString, as a label or a number.
+        if (frame.isObject()) frame = Value(toString(frame));
         StageObject* t = target;
         if (frame.isString()) {
           auto colon = frame.string().rfind(':');
@@ -862,7 +879,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
       case 0x8D: {  // WaitForFrame2
         std::uint8_t skip = in.u8();
         Value frame = pop();
-        double n = toNumber(frame);
+        double n = frame.isObject() ? stringToNumber(toString(frame), version_) : toNumber(frame);
         if (target && std::isfinite(n) && n - 1 >= target->framesLoaded() && target->framesLoaded() < target->totalFrames()) {
           if (!skipActions(code, f.pc, skip)) return malformed("truncated action header");
         }

@@ -161,6 +161,7 @@ class Vm {
   void storeProperty(Object* o, std::string_view name, Value value);
   Value stageMember(Object* o, std::string_view name, bool& found);
   StageObject* propertyTarget(Frame& f, const Value& t, StageObject* current);
+  StageObject* actionTarget(Frame& f, const Value& t);
   StageObject* resolveTarget(Frame& f, std::string_view path);
   StageObject* stageOf(const Value& v) const;
   Object* localObject(Frame& f);

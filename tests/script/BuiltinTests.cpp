@@ -210,6 +210,33 @@ TEST(StringMethods, WorkOnUtf16Units) {
                                            "Hello,World", "12", "2"}));
 }
 
+struct CaseMappingCase {
+  const char* text;
+  const char* upper;
+  const char* lower;
+};
+
+// Case changes cover the whole table of the player, unit for unit, not only Latin-1: the older
+// Unicode pairs (Georgian capitals, U+03A2 with the final sigma) and no multi-unit expansions.
+TEST(StringMethods, ChangeCaseUnitForUnit) {
+  const CaseMappingCase cases[] = {
+      {"\u0100\u0101\u0130\u0131", "\u0100\u0100\u0130I", "\u0101\u0101i\u0131"},  // Latin Extended-A, dotted I
+      {"\u00FF\u017F\u01C4\u01C5\u01C6", "\u0178S\u01C4\u01C4\u01C4", "\u00FF\u017F\u01C6\u01C6\u01C6"},
+      {"\u0391\u03A2\u03C2\u03F2", "\u0391\u03A2\u03A2\u03A3", "\u03B1\u03C2\u03C2\u03F2"},  // Greek
+      {"\u0416\u0401\u0436\u04F6", "\u0416\u0401\u0416\u04F6", "\u0436\u0451\u0436\u04F7"},  // Cyrillic
+      {"\u10A0\u10D0\u13A0", "\u10A0\u10D0\u13A0", "\u10D0\u10D0\u13A0"},  // Georgian; no Cherokee
+      {"\u1F80\u1F88\u1FB3\u00DF", "\u1F88\u1F88\u1FBC\u00DF", "\u1F80\u1F80\u1FB3\u00DF"},  // one unit each
+      {"\u2160\u24B6\uFF21\u00B5", "\u2160\u24B6\uFF21\u00B5", "\u2170\u24D0\uFF41\u00B5"},
+  };
+  for (const auto& c : cases) {
+    Asm a;
+    a.push({"s", c.text}).setVar();
+    method(a, "s", "toUpperCase", {}, 0);
+    method(a, "s", "toLowerCase", {}, 0);
+    EXPECT_EQ(runActions(7, a).lines, (Lines{c.upper, c.lower})) << c.text;
+  }
+}
+
 TEST(NumberAndMath, Methods) {
   Asm a;
   a.push({"n", 255}).setVar();

@@ -422,3 +422,49 @@ TEST(PlayerScripts, SetPropertyConvertsObjectsThroughValueOf) {
 }
 
 }  // namespace
+
+namespace {
+
+// trace(target.transform.kind.field)
+Asm traceTransformField(const std::string& target, const char* kind, const char* field) {
+  return Asm().push({target}).getVar().push({"transform"}).getMember().push({kind}).getMember().push({field}).getMember().trace();
+}
+
+TEST(PlayerScripts, ConcatenatedTransformsIncludeTheRootsOwnPlacement) {
+  // _root._x = 10; _root.transform.colorTransform = new flash.geom.ColorTransform(0.5, 1, 1, 1, 0, 0, 0, 0)
+  Asm script = Asm().push({"_root"}).getVar().push({"_x", 10}).setMember();
+  script.raw(callMethod("_root", "createEmptyMovieClip", {"made", 3}).pop().bytes());
+  script.push({"made"}).getVar().push({"_x", 5}).setMember();
+  script.push({"_root"}).getVar().push({"transform"}).getMember().push({"colorTransform"});
+  script.push({0, 0, 0, 0, 1, 1, 1, 0.5, 8, "flash"}).getVar().push({"geom"}).getMember().push({"ColorTransform"}).op(0x53);
+  script.setMember();
+  script.raw(traceTransformField("_root", "matrix", "tx").bytes());
+  script.raw(traceTransformField("_root", "colorTransform", "redMultiplier").bytes());
+  script.raw(traceTransformField("made", "matrix", "tx").bytes());
+  script.raw(traceTransformField("made", "concatenatedMatrix", "tx").bytes());
+  script.raw(traceTransformField("made", "concatenatedColorTransform", "redMultiplier").bytes());
+  Session s(build(pathMovie(script)));
+  EXPECT_EQ(s.lines, (Lines{"10", "0.5", "5", "15", "0.5"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerScripts, LocalToGlobalConvertsOnlyPointsWithTheirOwnNumbers) {
+  // mc sits at (0, 0) with _x = 5 set here; a point whose x or y is no number of its own stays as it is.
+  struct Case {
+    PushItem y;
+    const char* traced;
+  } cases[] = {{3, "15"}, {"3", "10"}, {true, "10"}, {NullV{}, "10"}};
+  for (const auto& c : cases) {
+    Asm script = Asm().push({"mc"}).getVar().push({"_x", 5}).setMember();
+    script.push({"p", "x", 10, "y"}).push({c.y}).push({2}).op(0x43).setVar();
+    script.push({"p"}).getVar().push({1, "mc"}).getVar().push({"localToGlobal"}).callMethod().pop();
+    script.push({"p"}).getVar().push({"x"}).getMember().trace();
+    Session s(build(pathMovie(script)));
+    EXPECT_EQ(s.lines, (Lines{c.traced})) << c.traced;
+  }
+}
+
+}  // namespace

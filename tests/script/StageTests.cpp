@@ -224,6 +224,33 @@ TEST_F(Stage, TellTargetNamesAnObjectByItsString) {
   EXPECT_TRUE(host.rootClip.playing);
 }
 
+// {method: function () { trace("var.method"); return result; }} stored in var.
+void defineTracingObject(Asm& code, const std::string& var, const std::string& method, PushItem result) {
+  Asm body;
+  body.push({var + "." + method}).trace().push({result}).ret();
+  code.push({var, method}).defineFunction("", {}, body).push({1}).op(0x43).setVar();
+}
+
+TEST_F(Stage, ClipActionsReadObjectsAsPathsAndValues) {
+  // The SWF 4 clip actions take a plain object as the path its toString gives, and convert an
+  // object value the way the property reads it, after the target.
+  Asm code;
+  defineTracingObject(code, "where", "toString", "menu");
+  defineTracingObject(code, "which", "valueOf", 0);
+  defineTracingObject(code, "value", "valueOf", 25);
+  defineTracingObject(code, "label", "toString", "end");
+  code.push({"where"}).getVar().push({"which"}).getVar().push({"value"}).getVar().op(0x23);  // setProperty
+  code.push({"where"}).getVar().push({0}).op(0x22).trace();                                  // getProperty
+  code.push({"label"}).getVar().action(0x9F, {0});                                           // gotoAndStop
+  code.push({"where"}).getVar().op(0x25);                                                    // removeMovieClip
+  EXPECT_TRUE(run(code).ok());
+  EXPECT_EQ(host.lines, (Lines{"which.valueOf", "where.toString", "value.valueOf", "where.toString", "25",
+                               "label.toString", "where.toString"}));
+  EXPECT_EQ(menu->x, 25);
+  EXPECT_EQ(host.rootClip.frame, 9);
+  EXPECT_TRUE(menu->gone);
+}
+
 TEST_F(Stage, PathsStartAtTheRootWhileTheTargetIsMissing) {
   Asm code;
   code.action(0x8B, {'n', 'o', 'n', 'e', 0});

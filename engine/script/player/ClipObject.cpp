@@ -61,7 +61,17 @@ engine::Timeline* ClipObject::parentTimeline() const {
 
 engine::Affine ClipObject::worldMatrix() const {
   engine::DisplayObject* o = object();
-  return o ? engine::worldMatrixOf(*o) : engine::Affine{};
+  engine::Affine m = o ? engine::worldMatrixOf(*o) : engine::Affine{};
+  engine::DisplayObject* top = o;
+  for (int guard = 0; top && guard < 64 && engine::resolve(top->parent); ++guard) top = engine::resolve(top->parent);
+  if (const engine::Placement* root = enclosingRootPlacement(owner_, top)) m = engine::Affine::from(root->matrix) * m;
+  return m;
+}
+
+const engine::Placement* enclosingRootPlacement(PlayerScripts& scripts, const engine::DisplayObject* top) {
+  engine::Player* player = scripts.player();
+  if (top && (!player || player->isLevel(*top))) return nullptr;
+  return scripts.rootClip() ? scripts.rootClip()->placement() : nullptr;
 }
 
 int ClipObject::scriptDepth() const {

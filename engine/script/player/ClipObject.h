@@ -38,6 +38,8 @@ class ClipObject final : public StageObject {
   engine::Affine worldMatrix() const;
   // Depth as scripts count it.
   int scriptDepth() const;
+  // The placement scripts read and write: the display object's, or the root's own.
+  engine::Placement* placement();
   // The place in the Tab order a script gave (tabIndex).
   std::optional<std::int32_t> tabIndex;
 
@@ -65,9 +67,6 @@ class ClipObject final : public StageObject {
   std::optional<double> number(const Value& v);
   // Scales in percent, rotation in degrees, as scripts give them; the others stay as they were.
   void setMatrixParts(std::optional<double> xscale, std::optional<double> yscale, std::optional<double> rotation);
-  // The placement scripts read and write: the display object's, or the root's own.
-  engine::Placement* placement();
-
   bool focusRectFlag(const Value& v);
   void setMovieSetting(StageProperty p, const Value& v);
 
@@ -79,5 +78,10 @@ class ClipObject final : public StageObject {
 
 // The movie clip (or button, or root) a script value stands for; null for anything else.
 ClipObject* clipOf(const Value& v);
+
+// The root timeline's own placement (set by scripts) when `top`, the outermost display object
+// of a parent chain (null for the root itself), belongs to the root movie rather than to a
+// loaded level; null otherwise.
+const engine::Placement* enclosingRootPlacement(PlayerScripts& scripts, const engine::DisplayObject* top);
 
 }  // namespace plavex::script

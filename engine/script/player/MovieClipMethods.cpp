@@ -225,10 +225,16 @@ void installMovieClipMethods(PlayerScripts& scripts) {
   });
 
   // ---- geometry ----
-  auto stagePoint = [](Vm& vm, const Value& point, double& x, double& y) {
-    x = vm.toNumber(vm.getMember(point, "x")) * 20.0;
-    y = vm.toNumber(vm.getMember(point, "y")) * 20.0;
-    return std::isfinite(x) && std::isfinite(y);
+  // A point is converted only when it holds x and y itself, as numbers: anything else
+  // (text, null, a value its prototype gives) leaves it as it is.
+  auto stagePoint = [](Vm&, const Value& point, double& x, double& y) {
+    auto twips = [&](const char* name, double& out) {
+      const Property* p = point.object() ? point.object()->findOwn(name) : nullptr;
+      if (!p || p->isAccessor() || !p->value.isNumber()) return false;
+      out = p->value.number() * 20.0;
+      return std::isfinite(out);
+    };
+    return twips("x", x) && twips("y", y);
   };
   method(proto, "localToGlobal", [stagePoint](Vm& vm, ClipObject& c, const CallArgs& a) -> Value {
     double x = 0, y = 0;

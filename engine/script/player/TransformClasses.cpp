@@ -64,10 +64,6 @@ struct Mix {
     return {c.multR / 256.0, c.multG / 256.0, c.multB / 256.0, c.multA / 256.0,
             double(c.addR), double(c.addG), double(c.addB), double(c.addA)};
   }
-  // this applied after `in`.
-  Mix operator*(const Mix& in) const {
-    return {mr * in.mr, mg * in.mg, mb * in.mb, ma * in.ma, mr * in.ar + ar, mg * in.ag + ag, mb * in.ab + ab, ma * in.aa + aa};
-  }
 };
 
 Value colorTransformValue(Vm& vm, const Mix& m) {
@@ -98,29 +94,63 @@ std::int32_t twipsTerm(double v) {
   return static_cast<std::int32_t>(std::clamp(t, -2147483648.0, 2147483647.0));
 }
 
-void changed(PlayerScripts& scripts, engine::DisplayObject& o) {
-  o.transformedByScript = true;
+void changed(PlayerScripts& scripts, engine::DisplayObject* o) {
+  if (o) o->transformedByScript = true;
   if (engine::Player* p = scripts.player()) p->context().changed();
 }
 
-engine::Affine worldOf(engine::DisplayObject* o) {
+// The placement a transform reads and writes: its clip's, or the root timeline's own.
+engine::Placement* placementOf(PlayerScripts& scripts, const Value& self) {
+  bool root = false;
+  if (engine::DisplayObject* o = objectOf(self, &root)) return &o->placement;
+  return root && scripts.rootClip() ? scripts.rootClip()->placement() : nullptr;
+}
+
+engine::Affine worldOf(PlayerScripts& scripts, engine::DisplayObject* o) {
   engine::Affine m;
+  engine::DisplayObject* top = nullptr;
   int guard = 0;
-  for (; o && guard < 256; o = engine::resolve(o->parent), ++guard) m = engine::Affine::from(o->placement.matrix) * m;
+  for (; o && guard < 256; o = engine::resolve(o->parent), ++guard) {
+    m = engine::Affine::from(o->placement.matrix) * m;
+    top = o;
+  }
+  if (const engine::Placement* root = enclosingRootPlacement(scripts, top)) m = engine::Affine::from(root->matrix) * m;
   return m;
 }
 
-Mix concatenatedMix(engine::DisplayObject* o) {
-  Mix m;
-  int guard = 0;
-  for (; o && guard < 256; o = engine::resolve(o->parent), ++guard) m = Mix::from(o->placement.cxform) * m;
-  return m;
+// `outer` applied after `inner`, in the stored terms: 8.8 multipliers and offsets that keep
+// 16 bits, so large products wrap as the player's do.
+swf::ColorTransform composeColor(const swf::ColorTransform& outer, const swf::ColorTransform& inner) {
+  auto mult = [](int a, int b) { return static_cast<std::int16_t>((a * b) >> 8); };
+  auto add = [](int m, int inAdd, int outAdd) { return static_cast<std::int16_t>(((m * inAdd) >> 8) + outAdd); };
+  swf::ColorTransform c;
+  c.multR = mult(outer.multR, inner.multR);
+  c.multG = mult(outer.multG, inner.multG);
+  c.multB = mult(outer.multB, inner.multB);
+  c.multA = mult(outer.multA, inner.multA);
+  c.addR = add(outer.multR, inner.addR, outer.addR);
+  c.addG = add(outer.multG, inner.addG, outer.addG);
+  c.addB = add(outer.multB, inner.addB, outer.addB);
+  c.addA = add(outer.multA, inner.addA, outer.addA);
+  return c;
 }
 
-void setMatrixFrom(Vm& vm, engine::DisplayObject& o, const Value& m) {
+Mix concatenatedMix(PlayerScripts& scripts, engine::DisplayObject* o) {
+  swf::ColorTransform m;
+  engine::DisplayObject* top = nullptr;
+  int guard = 0;
+  for (; o && guard < 256; o = engine::resolve(o->parent), ++guard) {
+    m = composeColor(o->placement.cxform, m);
+    top = o;
+  }
+  if (const engine::Placement* root = enclosingRootPlacement(scripts, top)) m = composeColor(root->cxform, m);
+  return Mix::from(m);
+}
+
+void setMatrixFrom(Vm& vm, engine::Placement& place, const Value& m) {
   auto n = [&](const char* name) { return vm.toNumber(vm.getMember(m, name)); };
-  auto& t = o.placement.matrix;
-  o.placement.scriptedScale.reset();
+  auto& t = place.matrix;
+  place.scriptedScale.reset();
   t.scaleX = fixedTerm(n("a"));
   t.rotateSkew0 = fixedTerm(n("b"));
   t.rotateSkew1 = fixedTerm(n("c"));
@@ -129,9 +159,9 @@ void setMatrixFrom(Vm& vm, engine::DisplayObject& o, const Value& m) {
   t.translateY = twipsTerm(n("ty"));
 }
 
-void setColorFrom(Vm& vm, engine::DisplayObject& o, const Value& c) {
+void setColorFrom(Vm& vm, engine::Placement& place, const Value& c) {
   auto n = [&](const char* name) { return vm.toNumber(vm.getMember(c, name)); };
-  auto& x = o.placement.cxform;
+  auto& x = place.cxform;
   x.multR = multiplierTerm(n("redMultiplier"));
   x.multG = multiplierTerm(n("greenMultiplier"));
   x.multB = multiplierTerm(n("blueMultiplier"));
@@ -181,41 +211,37 @@ void installTransform(PlayerScripts& scripts) {
   };
   auto readOnly = [](Vm&, const CallArgs&) { return Value(); };
 
-  accessor("matrix", [](Vm& vm, const CallArgs& a) -> Value {
-    bool root = false;
-    engine::DisplayObject* o = objectOf(a.thisValue, &root);
-    if (!o) return root ? matrixValue(vm, {}) : Value();
-    return matrixValue(vm, engine::Affine::from(o->placement.matrix));
+  accessor("matrix", [owner](Vm& vm, const CallArgs& a) -> Value {
+    engine::Placement* place = placementOf(*owner, a.thisValue);
+    return place ? matrixValue(vm, engine::Affine::from(place->matrix)) : Value();
   }, [owner](Vm& vm, const CallArgs& a) -> Value {
-    engine::DisplayObject* o = objectOf(a.thisValue);
-    if (!o || !isInstance(vm, a[0], "flash.geom.Matrix")) return Value();
-    setMatrixFrom(vm, *o, a[0]);
-    changed(*owner, *o);
+    engine::Placement* place = placementOf(*owner, a.thisValue);
+    if (!place || !isInstance(vm, a[0], "flash.geom.Matrix")) return Value();
+    setMatrixFrom(vm, *place, a[0]);
+    changed(*owner, objectOf(a.thisValue));
     return Value();
   });
-  accessor("colorTransform", [](Vm& vm, const CallArgs& a) -> Value {
-    bool root = false;
-    engine::DisplayObject* o = objectOf(a.thisValue, &root);
-    if (!o) return root ? colorTransformValue(vm, {}) : Value();
-    return colorTransformValue(vm, Mix::from(o->placement.cxform));
+  accessor("colorTransform", [owner](Vm& vm, const CallArgs& a) -> Value {
+    engine::Placement* place = placementOf(*owner, a.thisValue);
+    return place ? colorTransformValue(vm, Mix::from(place->cxform)) : Value();
   }, [owner](Vm& vm, const CallArgs& a) -> Value {
-    engine::DisplayObject* o = objectOf(a.thisValue);
-    if (!o || !isInstance(vm, a[0], "flash.geom.ColorTransform")) return Value();
-    setColorFrom(vm, *o, a[0]);
-    changed(*owner, *o);
+    engine::Placement* place = placementOf(*owner, a.thisValue);
+    if (!place || !isInstance(vm, a[0], "flash.geom.ColorTransform")) return Value();
+    setColorFrom(vm, *place, a[0]);
+    changed(*owner, objectOf(a.thisValue));
     return Value();
   });
   accessor("concatenatedMatrix", [owner](Vm& vm, const CallArgs& a) -> Value {
     bool root = false;
     engine::DisplayObject* o = objectOf(a.thisValue, &root);
     if (!o && !root) return Value();
-    return matrixValue(vm, worldOf(o));
+    return matrixValue(vm, worldOf(*owner, o));
   }, readOnly);
-  accessor("concatenatedColorTransform", [](Vm& vm, const CallArgs& a) -> Value {
+  accessor("concatenatedColorTransform", [owner](Vm& vm, const CallArgs& a) -> Value {
     bool root = false;
     engine::DisplayObject* o = objectOf(a.thisValue, &root);
     if (!o && !root) return Value();
-    return colorTransformValue(vm, concatenatedMix(o));
+    return colorTransformValue(vm, concatenatedMix(*owner, o));
   }, readOnly);
   accessor("pixelBounds", [owner](Vm& vm, const CallArgs& a) -> Value {
     bool root = false;
@@ -224,8 +250,7 @@ void installTransform(PlayerScripts& scripts) {
     if ((!o && !root) || !player) return Value();
     engine::Box box;
     if (o) {
-      engine::Affine parentWorld = worldOf(engine::resolve(o->parent));
-      box = engine::objectBounds(*o, parentWorld * engine::Affine::from(o->placement.matrix), player->movieOf(*o));
+      box = engine::objectBounds(*o, worldOf(*owner, o), player->movieOf(*o));
     }
     if (box.empty) return makeOf(vm, "flash.geom.Rectangle", {{"x", 0.0}, {"y", 0.0}, {"width", 0.0}, {"height", 0.0}});
     double x = std::floor(box.xMin / 20.0), y = std::floor(box.yMin / 20.0);
@@ -258,7 +283,7 @@ void installTransform(PlayerScripts& scripts) {
       } else {
         return Value();
       }
-      changed(*owner, *target);
+      changed(*owner, target);
       return Value();
     });
     clipProto->defineAccessor("transform", get, set);
@@ -303,7 +328,7 @@ void installColor(PlayerScripts& scripts) {
     c.addR = static_cast<std::int16_t>(rgb >> 16 & 0xff);
     c.addG = static_cast<std::int16_t>(rgb >> 8 & 0xff);
     c.addB = static_cast<std::int16_t>(rgb & 0xff);
-    changed(*owner, *o);
+    changed(*owner, o);
     return Value();
   });
   vm.defineMethod(proto, "getRGB", [target](Vm& vm, const CallArgs& a) -> Value {
@@ -346,7 +371,7 @@ void installColor(PlayerScripts& scripts) {
     apply("bb", c.addB, false);
     apply("aa", c.multA, true);
     apply("ab", c.addA, false);
-    changed(*owner, *o);
+    changed(*owner, o);
     return Value();
   });
 }
