@@ -37,9 +37,10 @@ void ProgressiveParser::fail(std::string message) {
 int ProgressiveParser::percent() const {
   if (failed() || !header_) return 0;
   if (finished_ || endReached_) return 100;
-  if (bodyTotal_ == 0) return 1;
+  const std::size_t total = bodyLimit();
+  if (total == 0) return 1;
   auto done = bodyConsumed_ + body_.size();
-  int p = static_cast<int>(done * 100 / bodyTotal_);
+  int p = static_cast<int>(done * 100 / total);
   return std::clamp(p, 1, 99);
 }
 
@@ -52,9 +53,9 @@ void ProgressiveParser::feed(std::span<const std::uint8_t> bytes) {
     return;
   }
   if (head_.size() < 8) return;
-  if (bodyTotal_ == 0) {
+  if (!bodyTotal_) {
     std::uint32_t length = le32(head_.data() + 4);
-    bodyTotal_ = length > 8 ? std::min<std::size_t>(length - 8, kMaxMovieBytes) : 1;
+    bodyTotal_ = length > 8 ? std::min<std::size_t>(length - 8, kMaxMovieBytes) : 0;
   }
   const std::uint8_t* rest = bytes.data() + i;
   std::size_t restSize = bytes.size() - i;
@@ -96,14 +97,21 @@ void ProgressiveParser::appendBody(const std::uint8_t* data, std::size_t size) {
     fail("movie too large");
     return;
   }
-  // Bytes past the length the header states are not part of the movie, as in the
-  // reference player (a header that states no length keeps everything).
-  if (bodyTotal_ > 1) {
+  // Until the header is read its size is unknown, so nothing is cut yet.
+  if (header_) {
     const std::size_t have = bodyConsumed_ + body_.size();
-    size = have >= bodyTotal_ ? 0 : std::min(size, bodyTotal_ - have);
+    const std::size_t limit = bodyLimit();
+    size = have >= limit ? 0 : std::min(size, limit - have);
   }
   body_.insert(body_.end(), data, data + size);
   received_ += size;
+}
+
+// Bytes past the length the file header states are not part of the movie, even when
+// that length is too small for the header itself: such a movie has its stage and
+// frame rate but no tags. A zero length therefore plays nothing.
+std::size_t ProgressiveParser::bodyLimit() const {
+  return std::max(bodyTotal_.value_or(0), headerBody_.size());
 }
 
 void ProgressiveParser::parseAvailable() {
@@ -127,6 +135,12 @@ void ProgressiveParser::parseAvailable() {
     headerBody_.assign(body_.begin(), body_.begin() + static_cast<std::ptrdiff_t>(need));
     body_.erase(body_.begin(), body_.begin() + static_cast<std::ptrdiff_t>(need));
     bodyConsumed_ = need;
+    // What arrived with the header may already run past the stated length.
+    const std::size_t tagBytes = bodyLimit() - need;
+    if (body_.size() > tagBytes) {
+      received_ -= body_.size() - tagBytes;
+      body_.resize(tagBytes);
+    }
   }
   // Complete tags at the front of what has arrived.
   std::size_t pos = 0;
@@ -149,8 +163,16 @@ void ProgressiveParser::parseAvailable() {
     if (length > body_.size() - pos - headerSize) break;
     pos += headerSize + length;
   }
-  if (pos == 0 && !sawEnd) return;
-  // The complete tags, read as a movie of their own.
+  if (pos > 0) readTags(pos);
+  // At the stated length the movie ends, End tag or not: a tag cut off there never completes.
+  if (sawEnd || bodyConsumed_ + body_.size() >= bodyLimit()) {
+    endReached_ = true;
+    body_.clear();
+  }
+}
+
+// Reads the first `pos` bytes of the body, complete tags, as a movie of their own.
+void ProgressiveParser::readTags(std::size_t pos) {
   std::vector<std::uint8_t> chunk;
   chunk.reserve(8 + headerBody_.size() + pos + 2);
   chunk.insert(chunk.end(), {'F', 'W', 'S', head_[3], 0, 0, 0, 0});
@@ -164,10 +186,6 @@ void ProgressiveParser::parseAvailable() {
   for (auto& tag : result.movie.tags) tags_.push_back(std::move(tag));
   body_.erase(body_.begin(), body_.begin() + static_cast<std::ptrdiff_t>(pos));
   bodyConsumed_ += pos;
-  if (sawEnd) {
-    endReached_ = true;
-    body_.clear();
-  }
 }
 
 void ProgressiveParser::finish() {

@@ -38,7 +38,9 @@ class ProgressiveParser {
 
  private:
   void appendBody(const std::uint8_t* data, std::size_t size);
+  std::size_t bodyLimit() const;
   void parseAvailable();
+  void readTags(std::size_t pos);
   void fail(std::string message);
 
   struct Inflater;
@@ -49,7 +51,7 @@ class ProgressiveParser {
   std::vector<std::uint8_t> headerBody_;  // rectangle, rate, count
   std::size_t bodyConsumed_ = 0;          // uncompressed body bytes parsed so far
   std::size_t received_ = 0;
-  std::size_t bodyTotal_ = 0;
+  std::optional<std::size_t> bodyTotal_;  // body length the file header states (its length - 8)
   std::optional<swf::SwfHeader> header_;
   std::vector<swf::Tag> tags_;
   std::string error_;

@@ -403,7 +403,11 @@ ClipActions readClipActions(BitReader& r, int swfVersion) {
   r.u16();
   auto flags = [&]() -> std::uint32_t { return swfVersion <= 5 ? r.u16() : r.u32(); };
   ca.allEventFlags = flags();
+  const std::size_t flagBytes = swfVersion <= 5 ? 2 : 4;
   for (;;) {
+    // Some writers end the list with a short end marker at the very end of the tag:
+    // the handlers before it still count.
+    if (r.remaining() < flagBytes) break;
     std::uint32_t ev = flags();
     if (ev == 0) break;
     std::uint32_t size = r.u32();

@@ -414,6 +414,32 @@ void Vm::gotoFrameValue(StageObject* target, const Value& frame, bool play, int 
 }
 
 namespace {
+// Whether the frame (0-based) a WaitForFrame asks for has arrived. A complete timeline
+// counts every frame up to index 16000 as there, even past its last one; none beyond.
+bool frameArrived(const StageObject& target, std::int32_t frame) {
+  constexpr std::int32_t kLastCountedFrame = 16000;
+  if (frame > kLastCountedFrame) return false;
+  return frame < target.framesLoaded() || target.framesLoaded() >= target.totalFrames();
+}
+
+// The 0-based frame of a whole frame number, which wraps as a 32-bit integer would.
+std::int32_t frameIndexOf(double number) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(toInt32(number)) - 1u);
+}
+}  // namespace
+
+bool Vm::waitedFrameArrived(StageObject& target, const Value& frame) {
+  // Whole numbers count frames; anything else (fractions, NaN, Infinity, text that is
+  // no number) names a label, and a label the timeline lacks ends the wait at once.
+  // An object goes through its toString, as the frame actions read it.
+  const Value text = frame.isObject() ? Value(toString(frame)) : frame;
+  double n = text.isString() ? stringToNumber(text.string(), 5) : toNumber(text);
+  if (std::isfinite(n) && n == std::trunc(n)) return frameArrived(target, frameIndexOf(n));
+  int labelled = target.frameOfLabel(toString(text));
+  return labelled < 0 || frameArrived(target, labelled);
+}
+
+namespace {
 // The number of "_level7" (-1 when the name is not a level's).
 int levelNumber(std::string_view name) {
   if (name.size() <= 6 || !startsWithNoCase(name, "_level")) return -1;
@@ -612,7 +638,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
       case 0x8A: {  // WaitForFrame
         std::uint16_t frame = in.u16();
         std::uint8_t skip = in.u8();
-        if (target && frame >= target->framesLoaded() && target->framesLoaded() < target->totalFrames()) {
+        if (target && !frameArrived(*target, frame)) {
           if (!skipActions(code, f.pc, skip)) return malformed("truncated action header");
         }
         break;
@@ -879,8 +905,7 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
       case 0x8D: {  // WaitForFrame2
         std::uint8_t skip = in.u8();
         Value frame = pop();
-        double n = frame.isObject() ? stringToNumber(toString(frame), version_) : toNumber(frame);
-        if (target && std::isfinite(n) && n - 1 >= target->framesLoaded() && target->framesLoaded() < target->totalFrames()) {
+        if (target && !waitedFrameArrived(*target, frame)) {
           if (!skipActions(code, f.pc, skip)) return malformed("truncated action header");
         }
         break;

@@ -174,6 +174,8 @@ class Vm {
   // The prototype a super object's method belongs to now (null when the chain ends first).
   Object* superHome(const Object* superObject) const;
   void gotoFrameValue(StageObject* target, const Value& frame, bool play, int bias);
+  // WaitForFrame2: whether the frame (a number or a label) has arrived.
+  bool waitedFrameArrived(StageObject& target, const Value& frame);
   void getUrl(const std::string& url, const std::string& target);
 
   void installBuiltins();

@@ -211,6 +211,63 @@ TEST(ProgressiveParser, ByteByByteReadsTheSameTags) {
   }
 }
 
+// The movie's bytes with another length in the file header.
+QByteArray withStatedLength(QByteArray bytes, quint32 length) {
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(length >> (8 * i));
+  return bytes;
+}
+
+std::span<const std::uint8_t> spanOf(const QByteArray& bytes, qsizetype from = 0, qsizetype size = -1) {
+  if (size < 0) size = bytes.size() - from;
+  return {reinterpret_cast<const std::uint8_t*>(bytes.constData() + from), std::size_t(size)};
+}
+
+TEST(ProgressiveParser, StatedLengthEndsTheMovie) {
+  // movieWithFiller ends with the filler (12 + 200000 bytes), a ShowFrame and the End tag.
+  const quint32 fullLength = quint32(toBytes(movieWithFiller()).size());
+  const quint32 midFiller = fullLength - 4 - 100000;
+  struct Case {
+    quint32 length;
+    std::size_t tags;
+  };
+  for (const char* signature : {"FWS", "CWS"}) {
+    QByteArray full = toBytes(movieWithFiller(signature));
+    ProgressiveParser reference;
+    reference.feed(spanOf(full));
+    reference.finish();
+    const std::size_t allTags = reference.takeTags().size();  // the last two: the filler and its ShowFrame
+    for (const Case& c : {Case{0, 0}, Case{5, 0}, Case{midFiller, allTags - 2}, Case{fullLength, allTags}}) {
+      QByteArray bytes = withStatedLength(full, c.length);
+      // As one piece, and as a download arriving in pieces.
+      for (qsizetype piece : {bytes.size(), qsizetype{97}}) {
+        ProgressiveParser parser;
+        std::size_t tags = 0;
+        for (qsizetype i = 0; i < bytes.size(); i += piece) {
+          parser.feed(spanOf(bytes, i, std::min(piece, bytes.size() - i)));
+          tags += parser.takeTags().size();
+        }
+        EXPECT_TRUE(parser.endReached()) << signature << " " << c.length << ": the movie ends before the transfer does";
+        parser.finish();
+        tags += parser.takeTags().size();
+        ASSERT_TRUE(parser.header()) << signature << " " << c.length;
+        EXPECT_EQ(parser.header()->frameCount, 3);
+        EXPECT_FALSE(parser.failed());
+        EXPECT_EQ(tags, c.tags) << signature << " " << c.length << " in pieces of " << piece;
+        EXPECT_EQ(parser.percent(), 100);
+      }
+    }
+  }
+}
+
+TEST_F(Loading, MovieWhoseHeaderStatesNoLengthPlaysNothing) {
+  QString path = writeFile(QStringLiteral("zero.swf"), withStatedLength(toBytes(movieWithFiller()), 0));
+  control.setMovie(path);
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(control.PercentLoaded(), 100);
+  QImage shown = control.grab().toImage();
+  EXPECT_NE(shown.pixel(20, 15) & 0xFFFFFF, 0xFF0000u) << "frame 1's square is not part of the movie";
+}
+
 }  // namespace
 }  // namespace plavex::engine
 

@@ -53,6 +53,28 @@ TEST(Robustness, TruncatedMovieKeepsTheTagsBeforeTheCut) {
   }
 }
 
+TEST(Robustness, ClipActionsWhoseEndMarkerIsCutShortKeepTheirHandlers) {
+  // PlaceObject2 (SWF 10) of character 2 at depth 1 with load and enterFrame handlers;
+  // the list's 4-byte end marker is whole, shortened or missing at the tag's end.
+  for (std::size_t endBytes : {4u, 2u, 0u}) {
+    std::vector<std::uint8_t> body = {0x82, 1, 0, 2, 0,  // flags: clip actions, character
+                                      0, 0, 3, 0, 0, 0,  // reserved, all events
+                                      1, 0, 0, 0, 1, 0, 0, 0, 0x00,   // load: End action
+                                      2, 0, 0, 0, 1, 0, 0, 0, 0x00};  // enterFrame: End action
+    body.insert(body.end(), endBytes, 0);
+    std::vector<std::uint8_t> tags = {static_cast<std::uint8_t>((26 << 6) | body.size()), 26 >> 2};
+    tags.insert(tags.end(), body.begin(), body.end());
+    tags.insert(tags.end(), {0, 0});
+    ReadResult r = readSwf(fwsWithBody(tags));
+    ASSERT_FALSE(r.movie.tags.empty()) << endBytes;
+    const auto* po = std::get_if<PlaceObject>(&r.movie.tags[0].body);
+    ASSERT_TRUE(po && po->clipActions) << endBytes;
+    ASSERT_EQ(po->clipActions->records.size(), 2u) << endBytes;
+    EXPECT_EQ(po->clipActions->records[0].eventFlags, 1u);
+    EXPECT_EQ(po->clipActions->records[1].eventFlags, 2u);
+  }
+}
+
 TEST(Robustness, TruncatedCompressedMovieSaysSo) {
   auto full = bytesOf(mkmovies::makeStartMovie());
   std::vector<std::uint8_t> part(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(full.size() / 2));

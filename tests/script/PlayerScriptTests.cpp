@@ -355,6 +355,14 @@ TEST(PlayerScripts, FocusRectIsTheRootsUntilAClipSetsItsOwn) {
   EXPECT_EQ(s.lines, (Lines{"true", "null", "false", "true", "false"}));
 }
 
+TEST(PlayerScripts, LockRootIsFalseUntilAClipSetsIt) {
+  Asm script = Asm().traceVar("mc._lockroot");
+  script.push({"mc"}).getVar().push({"_lockroot", true}).setMember();
+  script.traceVar("mc._lockroot").traceVar("_lockroot");
+  Session s(build(pathMovie(script)));
+  EXPECT_EQ(s.lines, (Lines{"false", "true", "false"}));
+}
+
 }  // namespace
 
 namespace {

@@ -55,6 +55,7 @@ class FakeClip : public StageObject {
   int totalFrames() const override { return frames_; }
   void removeSelf() override { gone = true; }
   bool removed() const override { return gone; }
+  int frameOfLabel(std::string_view label) override { return label == "end" ? frames_ - 1 : -1; }
   std::vector<std::span<const std::uint8_t>> frameScripts(int f) override {
     auto it = scripts.find(f);
     if (it == scripts.end()) return {};
@@ -186,6 +187,35 @@ TEST_F(Stage, WaitForFrameSkipsWhileLoading) {
   code.action(0x8A, {5, 0, 2}).push({"loaded"}).trace().push({"next"}).trace();
   run(code);
   EXPECT_EQ(host.lines, (Lines{"next"}));
+}
+
+TEST_F(Stage, WaitForFrame2ReadsWholeNumbersAsFramesAndTheRestAsLabels) {
+  struct Case {
+    PushItem frame;
+    int loaded;  // of the root's 10 frames
+    bool arrived;
+  };
+  const Case cases[] = {
+      {5, 10, true},
+      {16001, 10, true},            // a complete timeline counts frames past its end...
+      {16002, 10, false},           // ...up to a limit
+      {16002.5, 10, true},          // a fraction names a label, and a missing label ends the wait
+      {"abc", 10, true},
+      {2147483648.0, 10, false},    // wraps to the lowest integer, whose frame before wraps to the highest
+      {2147483649.0, 10, true},
+      {2, 2, true},
+      {3, 2, false},
+      {"end", 2, false},            // a label of a frame still loading
+      {"missing", 2, true},
+  };
+  for (const Case& c : cases) {
+    host.lines.clear();
+    host.rootClip.loaded = c.loaded;
+    Asm code;
+    code.push({c.frame}).action(0x8D, {2}).push({"arrived"}).trace();
+    run(code);
+    EXPECT_EQ(host.lines, c.arrived ? Lines{"arrived"} : Lines{}) << "case " << (&c - cases);
+  }
 }
 
 TEST_F(Stage, GetUrlOpensWebAddressesOnly) {

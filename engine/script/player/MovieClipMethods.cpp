@@ -80,6 +80,7 @@ void installMovieClipMethods(PlayerScripts& scripts) {
   // Defaults every clip inherits until a script sets its own.
   proto->setOwn("enabled", true, prop::kDontEnum);
   proto->setOwn("useHandCursor", true, prop::kDontEnum);
+  proto->setOwn("_lockroot", false, prop::kDontEnum);
 
   method(proto, "play", [](Vm&, ClipObject& c, const CallArgs&) { c.setPlaying(true); return Value(); });
   method(proto, "stop", [](Vm&, ClipObject& c, const CallArgs&) { c.setPlaying(false); return Value(); });
