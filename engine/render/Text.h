@@ -29,6 +29,8 @@ void drawEmbeddedEditText(QPainter& painter, RenderCache& cache, const MovieData
                           const EditTextState& state, const QTransform& world, const CxForm& cx);
 
 // The edit text's HTML reduced to what the text engine draws (b, i, u, font, p, br, a).
-QString sanitizedHtml(const QString& html);
+// A font's size is in pixels (absolute, or relative to `basePixels` with a sign), which the
+// document engine is told as a style.
+QString sanitizedHtml(const QString& html, double basePixels = 12);
 
 }  // namespace plavex::engine::render

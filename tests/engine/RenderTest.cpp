@@ -300,5 +300,33 @@ TEST(Render, EditTextWithAnEmbeddedFontDrawsItsGlyphsOnTheLayout) {
   EXPECT_EQ(at(image, 7, 20), 0xFFFFFFu);
 }
 
+// How many rows of the picture hold ink (anything not white).
+int inkedRows(const QImage& image) {
+  int rows = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (at(image, x, y) != 0xFFFFFFu) {
+        ++rows;
+        break;
+      }
+  return rows;
+}
+
+TEST(Render, HtmlFontSizesOfDeviceTextArePixels) {
+  auto heightOf = [](const char* size) {
+    swf::DefineEditText field;
+    field.id = 1;
+    field.bounds = {0, 4000, 0, 2000};
+    field.fontHeight = 240;  // 12 px
+    field.html = field.readOnly = true;
+    field.initialText = std::string("<font size=\"") + size + "\">H</font>";
+    return inkedRows(renderMovie(test::makeMovie(200, 100, {Tag{field}, Tag{test::place(1, 1)}, kShow})));
+  };
+  const int small = heightOf("20"), large = heightOf("60");
+  ASSERT_GT(small, 8);
+  EXPECT_NEAR(large, 3 * small, 3) << "sizes past the document engine's seven steps still scale";
+  EXPECT_EQ(heightOf("+8"), small) << "a signed size is relative to the field's";
+}
+
 }  // namespace
 }  // namespace plavex::engine
