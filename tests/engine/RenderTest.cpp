@@ -212,6 +212,25 @@ TEST(Render, StaticFrameDrawnAgainIsTheCachedImage) {
   EXPECT_TRUE(renderer.isStale(player, o)) << "a new size redraws";
 }
 
+TEST(Render, FocusRectangleIsAYellowFrameInsideTheOutlinedObjectsBox) {
+  auto movie = makeMovie(50, 50, {background(0, 0, 0), Tag{rectShape(1, 0, 0, 400, 400, solid(255, 0, 0))},
+                                  Tag{place(1, 1, 200, 200)}, kShow});
+  Player player(buildMovie(movie));
+  render::StageRenderer renderer;
+  render::StageOptions o;
+  o.viewport = QSize(50, 50);
+  EXPECT_EQ(at(renderer.render(player, o), 10, 10), 0xFF0000u);
+  player.setFocusHighlight(player.root().displayList().at(1));
+  ASSERT_TRUE(renderer.isStale(player, o)) << "outlining is a visible change";
+  const QImage image = renderer.render(player, o).copy();
+  for (auto [x, y] : {std::pair{10, 10}, {12, 20}, {20, 12}, {29, 29}, {27, 20}, {20, 27}})
+    EXPECT_EQ(at(image, x, y), 0xFFFF00u) << x << "," << y;
+  EXPECT_EQ(at(image, 13, 13), 0xFF0000u) << "inside the frame the object shows";
+  EXPECT_EQ(at(image, 26, 26), 0xFF0000u);
+  EXPECT_EQ(at(image, 30, 30), 0x000000u) << "nothing outside its box";
+  EXPECT_EQ(at(image, 9, 9), 0x000000u);
+}
+
 struct GeometryCase {
   ScaleMode mode;
   const char* align;

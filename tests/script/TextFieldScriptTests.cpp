@@ -114,6 +114,31 @@ TEST(TextFieldScripts, AClickPutsTheCaretAtTheNearestCharacterEdge) {
   EXPECT_EQ(vm.toString(caret), "3");
 }
 
+TEST(TextFieldScripts, DraggingThePointerSelectsFromWhereThePressWas) {
+  struct Case {
+    int fromX, toX;  // stage pixels; the text starts at x 52 and each "a" is 10 px wide
+    const char* begin;
+    const char* end;
+  } cases[] = {
+      {68, 88, "2", "4"},   // forwards
+      {88, 58, "1", "4"},   // backwards: the selection still runs from the lower index
+      {68, 10, "0", "2"},   // past the field's left edge: to the start of the line
+  };
+  for (const Case& c : cases) {
+    Asm script = makeField("aaaa");
+    Session s(makeMovie(400, 200, {testFont(), doAction(script), kShow}));
+    s.player->mouseMove(c.fromX * 20, 20 * 20);
+    s.player->mouseDown(c.fromX * 20, 20 * 20);
+    s.player->mouseMove(c.toX * 20, 20 * 20);
+    s.player->mouseUp(c.toX * 20, 20 * 20);
+    s.player->mouseMove(c.fromX * 20, 20 * 20);  // moving after the release changes nothing
+    auto& vm = s.scripts->vm();
+    script::Value selection = vm.getMember(script::Value(vm.global()), "Selection");
+    EXPECT_EQ(vm.toString(vm.callValue(vm.getMember(selection, "getBeginIndex"), selection, {})), c.begin) << c.fromX;
+    EXPECT_EQ(vm.toString(vm.callValue(vm.getMember(selection, "getEndIndex"), selection, {})), c.end) << c.fromX;
+  }
+}
+
 TEST(TextFieldScripts, AClickOnAnAsfunctionLinkCallsTheFunctionWithItsArgument) {
   Asm script = makeField("");
   script.defineFunction("hello", {"arg"}, Asm().push({"arg"}).getVar().trace());
