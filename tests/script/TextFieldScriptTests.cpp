@@ -100,6 +100,17 @@ TEST(TextFieldScripts, ARotatedFieldReportsTheExtentOfItsTurnedBounds) {
   EXPECT_EQ(s.lines, (Lines{"104.2", "62.4"}));
 }
 
+TEST(TextFieldScripts, SettingTheSizeOfAScaledFieldSetsItsBoundsNotTheShownExtent) {
+  Asm script = makeField("a");
+  script.push({"t"}).getVar().push({"_xscale", 200}).setMember();
+  script.push({"t"}).getVar().push({"_width", 20}).setMember();
+  script.push({"t"}).getVar().push({"_yscale", 50}).setMember();
+  script.push({"t"}).getVar().push({"_height", 20}).setMember();
+  for (const char* p : {"_width", "_height", "_xscale", "_yscale"}) script.raw(traceField(p).bytes());
+  Session s(makeMovie(400, 200, {testFont(), doAction(script), kShow}));
+  EXPECT_EQ(s.lines, (Lines{"40", "10", "200", "50"}));
+}
+
 TEST(TextFieldScripts, AClickPutsTheCaretAtTheNearestCharacterEdge) {
   Asm script = makeField("aaaa");
   script.push({"t"}).getVar().push({"type", "input"}).setMember();
