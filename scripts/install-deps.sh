@@ -10,6 +10,7 @@ packages=(
   libmpg123-dev libavcodec-dev libavutil-dev libswresample-dev libpostproc-dev
   libgl-dev libglx-dev libegl-dev libxkbcommon-dev
   xvfb xauth x11-utils fontconfig fonts-arphic-uming
+  fonts-noto-core  # the sans-serif face movies' device text is measured and drawn with
 )
 
 missing=()

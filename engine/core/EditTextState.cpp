@@ -295,9 +295,14 @@ EditTextState EditTextState::fromDefinition(const swf::DefineEditText& d, const 
   // An HTML field defined without text starts its paragraphs left-aligned.
   if (d.html && !d.initialText) f.align = "left";
   s.newFormat_ = f;
-  if (d.initialText) {
-    if (d.html) s.setHtmlText(*d.initialText);
-    else s.setText(*d.initialText);
+  if (d.initialText && d.html) {
+    // The HTML marks its bold and italic runs itself; the font's style is only what new text takes.
+    s.newFormat_.bold = false;
+    s.newFormat_.italic = false;
+    s.setHtmlText(*d.initialText);
+    s.newFormat_ = f;
+  } else if (d.initialText) {
+    s.setText(*d.initialText);
   }
   return s;
 }

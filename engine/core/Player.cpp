@@ -502,4 +502,23 @@ void Player::pressByKeyboard(DisplayObject& target) {
   scripts_->frameDone();
 }
 
+void Player::setFocusHighlight(DisplayObject* target) {
+  DisplayObject* old = focusHighlight();
+  if (old == target) return;
+  focusHighlight_ = target ? WeakObjectHandle(target->handle) : WeakObjectHandle();
+  ctx_.changed();
+}
+
+std::optional<Box> Player::focusHighlightBounds() const {
+  const DisplayObject* target = focusHighlight();
+  if (!target) return std::nullopt;
+  Affine world;
+  int guard = 0;
+  for (const DisplayObject* o = target; o && guard < kMaxNesting * 2; o = resolve(o->parent), ++guard)
+    world = Affine::from(o->placement.matrix) * world;
+  Box box = objectBounds(*target, world, *movie_);
+  if (box.empty) return std::nullopt;
+  return box;
+}
+
 }  // namespace plavex::engine

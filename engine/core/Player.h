@@ -68,6 +68,11 @@ class Player {
   bool hoveredByKeyboard() const { return keyboardHover_; }
   // Enter or Space on a focused button (or clip acting as one): a press and a release.
   void pressByKeyboard(DisplayObject& target);
+  // The object the keyboard focus outlines with the focus rectangle; null: none.
+  void setFocusHighlight(DisplayObject* target);
+  DisplayObject* focusHighlight() const { return resolve(focusHighlight_); }
+  // The stage box (twips) around what the outlined object draws, if one is outlined.
+  std::optional<Box> focusHighlightBounds() const;
   // The last mouse position on the stage, in twips.
   double mouseX() const { return mouseX_; }
   double mouseY() const { return mouseY_; }
@@ -139,6 +144,7 @@ class Player {
     std::optional<Box> bounds;
   };
   std::optional<Drag> drag_;
+  WeakObjectHandle focusHighlight_;
 };
 
 }  // namespace plavex::engine

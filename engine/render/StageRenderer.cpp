@@ -57,6 +57,25 @@ void StageRenderer::reset() {
   movie_ = nullptr;
 }
 
+namespace {
+// The focus rectangle: a yellow frame three pixels wide inside the outlined object's box,
+// on whole pixels and above everything on the stage.
+void drawFocusRectangle(QPainter& painter, const QRectF& device) {
+  constexpr int kWidth = 3;
+  const QColor yellow(255, 255, 0);
+  const int x0 = qRound(device.left()), y0 = qRound(device.top()), x1 = qRound(device.right()),
+            y1 = qRound(device.bottom());
+  if (x1 <= x0 || y1 <= y0) return;
+  painter.save();
+  painter.resetTransform();
+  painter.fillRect(QRect(x0, y0, x1 - x0, std::min(kWidth, y1 - y0)), yellow);
+  painter.fillRect(QRect(x0, std::max(y0, y1 - kWidth), x1 - x0, std::min(kWidth, y1 - y0)), yellow);
+  painter.fillRect(QRect(x0, y0, std::min(kWidth, x1 - x0), y1 - y0), yellow);
+  painter.fillRect(QRect(std::max(x0, x1 - kWidth), y0, std::min(kWidth, x1 - x0), y1 - y0), yellow);
+  painter.restore();
+}
+}  // namespace
+
 const QImage& StageRenderer::render(const Player& player, const StageOptions& options) {
   if (!isStale(player, options)) return frame_;
   if (movie_ != &player.movie()) cache_.clear();
@@ -84,8 +103,10 @@ const QImage& StageRenderer::render(const Player& player, const StageOptions& op
     DisplayRenderer renderer(cache_, player.movie(), options.antialias, scale);
     // Scripts may move, scale, fade or hide the root itself.
     const Placement& root = player.rootPlacement();
-    if (!root.visible) return;
-    renderer.drawTimeline(painter, player.root(), toQTransform(root.matrix) * world, CxForm::from(root.cxform));
+    if (root.visible)
+      renderer.drawTimeline(painter, player.root(), toQTransform(root.matrix) * world, CxForm::from(root.cxform));
+    if (auto box = player.focusHighlightBounds())
+      drawFocusRectangle(painter, world.mapRect(QRectF(box->xMin, box->yMin, box->xMax - box->xMin, box->yMax - box->yMin)));
   };
   // The raster engine splits big fills over the global thread pool unless it already
   // runs in it; for many small shapes the hand-offs cost far more than they save, and

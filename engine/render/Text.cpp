@@ -3,6 +3,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <algorithm>
+#include <cmath>
 
 #include "engine/core/Geometry.h"
 #include "engine/core/TextLayout.h"
@@ -55,7 +57,30 @@ void drawStaticText(QPainter& painter, RenderCache& cache, const MovieData& movi
   for (const auto& run : staticTextRuns(cache, movie, text)) painter.fillPath(run.path, cx.apply(run.color));
 }
 
-QString sanitizedHtml(const QString& html) {
+namespace {
+// A font tag's attributes with its size="N" (pixels; "+N"/"-N" relative to `basePixels`)
+// given as a style the document engine reads in pixels, not as its own size steps.
+QString fontAttributesInPixels(const QString& attributes, double basePixels) {
+  static const QRegularExpression size(QStringLiteral("\\bsize\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  auto m = size.match(attributes);
+  if (!m.hasMatch()) return attributes;
+  QString value = (m.captured(1) + m.captured(2) + m.captured(3)).trimmed();
+  bool ok = false;
+  double n = value.toDouble(&ok);
+  QString replacement;
+  if (ok && std::isfinite(n)) {
+    if (value.startsWith(QLatin1Char('+')) || value.startsWith(QLatin1Char('-'))) n += basePixels;
+    n = std::clamp(std::round(n), 1.0, 2000.0);
+    replacement = QStringLiteral("style=\"font-size:%1px\"").arg(n);
+  }
+  QString out = attributes;
+  out.replace(m.capturedStart(), m.capturedLength(), replacement);
+  return out;
+}
+}  // namespace
+
+QString sanitizedHtml(const QString& html, double basePixels) {
   // Keep the tags the movie's text engine knows; drop the others (their text stays).
   static const QRegularExpression tag(QStringLiteral("<\\s*(/?)\\s*([a-zA-Z]+)([^>]*)>"));
   QString out;
@@ -69,7 +94,10 @@ QString sanitizedHtml(const QString& html) {
     static const QStringList known{QStringLiteral("b"), QStringLiteral("i"), QStringLiteral("u"),
                                    QStringLiteral("font"), QStringLiteral("p"), QStringLiteral("br"),
                                    QStringLiteral("a")};
-    if (known.contains(name)) out += m.captured(0);
+    if (name == QStringLiteral("font") && m.captured(1).isEmpty())
+      out += QStringLiteral("<font") + fontAttributesInPixels(m.captured(3), basePixels) + QStringLiteral(">");
+    else if (known.contains(name))
+      out += m.captured(0);
   }
   out += html.mid(last);
   return out;
@@ -158,7 +186,7 @@ void drawEditText(QPainter& painter, RenderCache& cache, const MovieData& movie,
   doc.setDefaultTextOption(option);
   doc.setDefaultStyleSheet(QStringLiteral("p { margin: 0; }"));
   if (text.html) {
-    doc.setHtml(QStringLiteral("<div style=\"color:%1\">").arg(qc.name()) + sanitizedHtml(content) +
+    doc.setHtml(QStringLiteral("<div style=\"color:%1\">").arg(qc.name()) + sanitizedHtml(content, font.pixelSize()) +
                 QStringLiteral("</div>"));
   } else {
     if (!text.multiline) content.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));

@@ -44,6 +44,8 @@ void forEachEditTextGlyph(RenderCache& cache, const MovieData& movie, const Edit
                           const std::function<void(const QPainterPath&, const swf::Rgba&)>& visit);
 
 // The edit text's HTML reduced to what the text engine draws (b, i, u, font, p, br, a).
-QString sanitizedHtml(const QString& html);
+// A font's size is in pixels (absolute, or relative to `basePixels` with a sign), which the
+// document engine is told as a style.
+QString sanitizedHtml(const QString& html, double basePixels = 12);
 
 }  // namespace plavex::engine::render

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/EditTextState.h"
+#include "engine/core/Movie.h"
 
 namespace plavex::engine {
 namespace {
@@ -20,6 +21,35 @@ TEST(EditTextState, HtmlReadsBackInThePlayersUpperCaseForm) {
             "<P ALIGN=\"CENTER\"><FONT FACE=\"Times New Roman\" SIZE=\"20\" COLOR=\"#FF0000\" LETTERSPACING=\"0\" "
             "KERNING=\"0\">a &amp; </FONT><FONT FACE=\"Times New Roman\" SIZE=\"20\" COLOR=\"#FF0000\" "
             "LETTERSPACING=\"0\" KERNING=\"0\"><B>b</B></FONT></P>");
+}
+
+TEST(EditTextState, DefinedHtmlTextIsBoldOnlyWhereItsTagsSayWhateverTheFieldsFont) {
+  swf::DefineFont2 font;
+  font.version = 3;
+  font.id = 1;
+  font.name = "Test";
+  font.bold = font.italic = true;
+  swf::DefineEditText text;
+  text.id = 2;
+  text.fontId = 1;
+  text.fontHeight = 400;
+  text.html = true;
+  text.initialText = "<b>B</b><i>I</i>r";
+  swf::Movie movie;
+  movie.header.version = 8;
+  movie.tags = {swf::Tag{font}, swf::Tag{text}};
+  auto data = buildMovie(movie);
+  EditTextState s = EditTextState::fromDefinition(text, data.get());
+  ASSERT_EQ(s.length(), 3);
+  EXPECT_EQ(s.formatAt(0).bold, true);
+  EXPECT_EQ(s.formatAt(0).italic, false);
+  EXPECT_EQ(s.formatAt(1).bold, false);
+  EXPECT_EQ(s.formatAt(1).italic, true);
+  EXPECT_EQ(s.formatAt(2).bold, false);
+  EXPECT_EQ(s.formatAt(2).italic, false);
+  // Text the field takes later still comes in the font's style.
+  EXPECT_EQ(s.newTextFormat().bold, true);
+  EXPECT_EQ(s.newTextFormat().italic, true);
 }
 
 TEST(EditTextState, ParagraphsAndBreaksEndWithCarriageReturns) {

@@ -213,6 +213,25 @@ TEST(Render, StaticFrameDrawnAgainIsTheCachedImage) {
   EXPECT_TRUE(renderer.isStale(player, o)) << "a new size redraws";
 }
 
+TEST(Render, FocusRectangleIsAYellowFrameInsideTheOutlinedObjectsBox) {
+  auto movie = makeMovie(50, 50, {background(0, 0, 0), Tag{rectShape(1, 0, 0, 400, 400, solid(255, 0, 0))},
+                                  Tag{place(1, 1, 200, 200)}, kShow});
+  Player player(buildMovie(movie));
+  render::StageRenderer renderer;
+  render::StageOptions o;
+  o.viewport = QSize(50, 50);
+  EXPECT_EQ(at(renderer.render(player, o), 10, 10), 0xFF0000u);
+  player.setFocusHighlight(player.root().displayList().at(1));
+  ASSERT_TRUE(renderer.isStale(player, o)) << "outlining is a visible change";
+  const QImage image = renderer.render(player, o).copy();
+  for (auto [x, y] : {std::pair{10, 10}, {12, 20}, {20, 12}, {29, 29}, {27, 20}, {20, 27}})
+    EXPECT_EQ(at(image, x, y), 0xFFFF00u) << x << "," << y;
+  EXPECT_EQ(at(image, 13, 13), 0xFF0000u) << "inside the frame the object shows";
+  EXPECT_EQ(at(image, 26, 26), 0xFF0000u);
+  EXPECT_EQ(at(image, 30, 30), 0x000000u) << "nothing outside its box";
+  EXPECT_EQ(at(image, 9, 9), 0x000000u);
+}
+
 struct GeometryCase {
   ScaleMode mode;
   const char* align;
@@ -471,6 +490,34 @@ TEST(Render, EditTextWithAnEmbeddedFontDrawsItsGlyphsOnTheLayout) {
   EXPECT_EQ(at(image, 7, 1), 0xFFFFFFu);
   EXPECT_EQ(at(image, 30, 10), 0xFFFFFFu);
   EXPECT_EQ(at(image, 7, 20), 0xFFFFFFu);
+}
+
+// How many rows of the picture hold ink (anything not white).
+int inkedRows(const QImage& image) {
+  int rows = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (at(image, x, y) != 0xFFFFFFu) {
+        ++rows;
+        break;
+      }
+  return rows;
+}
+
+TEST(Render, HtmlFontSizesOfDeviceTextArePixels) {
+  auto heightOf = [](const char* size) {
+    swf::DefineEditText field;
+    field.id = 1;
+    field.bounds = {0, 4000, 0, 2000};
+    field.fontHeight = 240;  // 12 px
+    field.html = field.readOnly = true;
+    field.initialText = std::string("<font size=\"") + size + "\">H</font>";
+    return inkedRows(renderMovie(test::makeMovie(200, 100, {Tag{field}, Tag{test::place(1, 1)}, kShow})));
+  };
+  const int small = heightOf("20"), large = heightOf("60");
+  ASSERT_GT(small, 8);
+  EXPECT_NEAR(large, 3 * small, 3) << "sizes past the document engine's seven steps still scale";
+  EXPECT_EQ(heightOf("+8"), small) << "a signed size is relative to the field's";
 }
 
 }  // namespace

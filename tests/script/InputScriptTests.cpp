@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "Assembler.h"
 #include "engine/core/Movie.h"
@@ -129,6 +130,43 @@ TEST(InputScripts, LosingTheWindowFocusRollsOutWhatTabReachedAndDropsTheFocus) {
   s.scripts->input().windowFocusLost();
   EXPECT_EQ(s.lines, (Lines{"rollOut", "onKillFocus"}));
   EXPECT_EQ(s.focusName(), "null");
+}
+
+TEST(InputScripts, TabOutlinesTheFocusedClipUnlessItsFocusRectIsOff) {
+  struct Case {
+    std::optional<bool> root, clip;  // _focusrect and b._focusrect as set before Tab
+    bool outlined;
+  } cases[] = {
+      {std::nullopt, std::nullopt, true},
+      {std::nullopt, false, false},
+      {false, std::nullopt, false},  // the clip follows the root
+      {false, true, true},           // its own setting wins
+  };
+  for (const Case& c : cases) {
+    Asm script;
+    if (c.root) script.push({"_focusrect", *c.root}).setVar();
+    if (c.clip) script.push({"b._focusrect", *c.clip}).setVar();
+    Session s(makeMovie(100, 100, {shape(), Tag{button(2, {})}, Tag{namedAt(1, 2, "b", 0)}, doAction(script), kShow}));
+    s.key(9);  // Tab
+    EXPECT_EQ(s.player->focusHighlight() != nullptr, c.outlined) << c.root.value_or(true) << c.clip.value_or(true);
+    if (c.outlined) {
+      auto box = s.player->focusHighlightBounds();
+      ASSERT_TRUE(box.has_value());
+      EXPECT_EQ(box->xMax - box->xMin, 400);  // the button's square, in twips
+    }
+  }
+}
+
+TEST(InputScripts, AClickOrAScriptMovingTheFocusPutsTheFocusRectangleAway) {
+  Session s(makeMovie(100, 100, {shape(), Tag{button(2, {})}, Tag{namedAt(1, 2, "b", 0)}, kShow}));
+  s.key(9);
+  ASSERT_NE(s.player->focusHighlight(), nullptr);
+  s.scripts->input().mouseButton(1, true, 0, 0);
+  EXPECT_EQ(s.player->focusHighlight(), nullptr);
+  s.key(9);
+  ASSERT_NE(s.player->focusHighlight(), nullptr);
+  s.scripts->input().windowFocusLost();
+  EXPECT_EQ(s.player->focusHighlight(), nullptr);
 }
 
 // ---- keys -------------------------------------------------------------------------

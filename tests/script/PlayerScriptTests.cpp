@@ -363,6 +363,23 @@ TEST(PlayerScripts, LockRootIsFalseUntilAClipSetsIt) {
   EXPECT_EQ(s.lines, (Lines{"false", "true", "false"}));
 }
 
+TEST(PlayerScripts, FocusRectOfAClipIsAFlagWhileTheRootsIgnoresNullAndUndefined) {
+  using script::testing::NullV;
+  using script::testing::Undef;
+  Asm script;
+  // The root's setting stays as it was for null and undefined.
+  script.push({"_focusrect", true}).setVar().push({"_focusrect", NullV{}}).setVar().traceVar("_focusrect");
+  script.push({"_focusrect", false}).setVar().push({"_focusrect", Undef{}}).setVar().traceVar("_focusrect");
+  // A clip's converts as a flag (a string by its length); null hands it back to the root.
+  script.push({"mc._focusrect", "0"}).setVar().traceVar("mc._focusrect");
+  script.push({"mc._focusrect", ""}).setVar().traceVar("mc._focusrect");
+  script.push({"mc._focusrect", NullV{}}).setVar().traceVar("mc._focusrect");
+  script.push({"mc._focusrect", 2}).setVar().traceVar("mc._focusrect");
+  script.push({"mc._focusrect", Undef{}}).setVar().traceVar("mc._focusrect");
+  Session s(build(pathMovie(script)));
+  EXPECT_EQ(s.lines, (Lines{"true", "false", "true", "false", "null", "true", "null"}));
+}
+
 }  // namespace
 
 namespace {

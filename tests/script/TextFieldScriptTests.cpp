@@ -83,6 +83,17 @@ TEST(TextFieldScripts, ARotatedFieldReportsTheExtentOfItsTurnedBounds) {
   EXPECT_EQ(s.lines, (Lines{"104.2", "62.4"}));
 }
 
+TEST(TextFieldScripts, SettingTheSizeOfAScaledFieldSetsItsBoundsNotTheShownExtent) {
+  Asm script = makeField("a");
+  script.push({"t"}).getVar().push({"_xscale", 200}).setMember();
+  script.push({"t"}).getVar().push({"_width", 20}).setMember();
+  script.push({"t"}).getVar().push({"_yscale", 50}).setMember();
+  script.push({"t"}).getVar().push({"_height", 20}).setMember();
+  for (const char* p : {"_width", "_height", "_xscale", "_yscale"}) script.raw(traceField(p).bytes());
+  Session s(makeMovie(400, 200, {testFont(), doAction(script), kShow}));
+  EXPECT_EQ(s.lines, (Lines{"40", "10", "200", "50"}));
+}
+
 TEST(TextFieldScripts, AClickPutsTheCaretAtTheNearestCharacterEdge) {
   Asm script = makeField("aaaa");
   script.push({"t"}).getVar().push({"type", "input"}).setMember();
@@ -95,6 +106,31 @@ TEST(TextFieldScripts, AClickPutsTheCaretAtTheNearestCharacterEdge) {
   script::Value selection = vm.getMember(script::Value(vm.global()), "Selection");
   script::Value caret = vm.callValue(vm.getMember(selection, "getCaretIndex"), selection, {});
   EXPECT_EQ(vm.toString(caret), "3");
+}
+
+TEST(TextFieldScripts, DraggingThePointerSelectsFromWhereThePressWas) {
+  struct Case {
+    int fromX, toX;  // stage pixels; the text starts at x 52 and each "a" is 10 px wide
+    const char* begin;
+    const char* end;
+  } cases[] = {
+      {68, 88, "2", "4"},   // forwards
+      {88, 58, "1", "4"},   // backwards: the selection still runs from the lower index
+      {68, 10, "0", "2"},   // past the field's left edge: to the start of the line
+  };
+  for (const Case& c : cases) {
+    Asm script = makeField("aaaa");
+    Session s(makeMovie(400, 200, {testFont(), doAction(script), kShow}));
+    s.player->mouseMove(c.fromX * 20, 20 * 20);
+    s.player->mouseDown(c.fromX * 20, 20 * 20);
+    s.player->mouseMove(c.toX * 20, 20 * 20);
+    s.player->mouseUp(c.toX * 20, 20 * 20);
+    s.player->mouseMove(c.fromX * 20, 20 * 20);  // moving after the release changes nothing
+    auto& vm = s.scripts->vm();
+    script::Value selection = vm.getMember(script::Value(vm.global()), "Selection");
+    EXPECT_EQ(vm.toString(vm.callValue(vm.getMember(selection, "getBeginIndex"), selection, {})), c.begin) << c.fromX;
+    EXPECT_EQ(vm.toString(vm.callValue(vm.getMember(selection, "getEndIndex"), selection, {})), c.end) << c.fromX;
+  }
 }
 
 TEST(TextFieldScripts, AClickOnAnAsfunctionLinkCallsTheFunctionWithItsArgument) {

@@ -256,7 +256,15 @@ bool ClipObject::focusRectFlag(const Value& v) {
 
 void ClipObject::setProperty(StageProperty p, const Value& v) {
   if (p == StageProperty::FocusRect) {
-    if (alive()) focusRect_ = focusRectFlag(v);
+    if (!alive()) return;
+    if (isRoot() || owner_.vm().version() < 6) {
+      // The movie-wide setting keeps its value when given null or undefined.
+      if (!v.isNullish()) focusRect_ = focusRectFlag(v);
+    } else if (v.isNullish()) {
+      focusRect_.reset();  // back to following the root's
+    } else {
+      focusRect_ = owner_.vm().toBool(v);
+    }
     return;
   }
   if (p == StageProperty::HighQuality || p == StageProperty::SoundBufTime) {

@@ -343,6 +343,7 @@ void ScriptInput::setFocus(StageObject* target) {
   if (auto* f = dynamic_cast<TextFieldObject*>(old))
     if (auto* s = f->state()) s->selectionBegin = s->selectionEnd = -1;
   focus_ = next;
+  if (engine::Player* player = scripts_.player()) player->setFocusHighlight(nullptr);
   Value oldValue = old ? Value(vm.scriptObject(old)) : Value::null();
   Value newValue = target ? Value(vm.scriptObject(target)) : Value::null();
   auto callOn = [&](const Value& on, const char* method, const Value& arg) {
@@ -432,6 +433,10 @@ void ScriptInput::mouseButton(int code, bool down, double, double) {
     if (down && !down_[static_cast<std::size_t>(code)]) toggled_[static_cast<std::size_t>(code)] = !toggled_[static_cast<std::size_t>(code)];
     down_[static_cast<std::size_t>(code)] = down;
   }
+  if (code == 1 && !down) selectionAnchor_.reset();
+  // A click puts the focus rectangle away.
+  if (down)
+    if (engine::Player* player = scripts_.player()) player->setFocusHighlight(nullptr);
   if (code == 1) broadcast("Mouse", down ? "onMouseDown" : "onMouseUp", {});
 }
 
@@ -547,6 +552,12 @@ void ScriptInput::tab(bool backwards) {
   if (auto* f = dynamic_cast<TextFieldObject*>(order[next]); f && f == focus())
     if (auto* s = f->state()) s->selectionBegin = 0, s->selectionEnd = s->length();
   keyboardFocus_ = true;
+  // A clip or button Tab reached shows the focus rectangle unless its _focusrect says not to.
+  if (engine::Player* player = scripts_.player()) {
+    auto* clip = dynamic_cast<ClipObject*>(focus());
+    const bool outlined = clip && showsFocusRect(clip);
+    player->setFocusHighlight(outlined ? clip->object() : nullptr);
+  }
 }
 
 TextFieldObject* ScriptInput::selectableFieldAt(double x, double y) { return fieldAt(x, y, true); }
@@ -600,14 +611,27 @@ std::optional<std::pair<double, double>> ScriptInput::fieldPoint(TextFieldObject
   return std::make_pair(lx - b.xMin + s->hscroll * 20.0, ly - b.yMin);
 }
 
-void ScriptInput::placeCaret(TextFieldObject& field, double x, double y) {
+std::optional<int> ScriptInput::caretAt(TextFieldObject& field, double x, double y) {
   engine::EditTextState* s = field.state();
   engine::Player* player = scripts_.player();
   auto point = fieldPoint(field, x, y);
-  if (!s || !player || !point) return;
+  if (!s || !player || !point) return std::nullopt;
   const engine::MovieData* movie = &player->movie();
-  const int caret = engine::caretIndexAt(*s, engine::layoutText(*s, movie), movie, point->first, point->second, s->scroll);
-  s->selectionBegin = s->selectionEnd = caret;
+  return engine::caretIndexAt(*s, engine::layoutText(*s, movie), movie, point->first, point->second, s->scroll);
+}
+
+void ScriptInput::pointerMoved() {
+  keyboardFocus_ = false;
+  engine::Player* player = scripts_.player();
+  TextFieldObject* field = focusedField();
+  engine::EditTextState* s = field ? field->state() : nullptr;
+  if (!selectionAnchor_ || !player || !s || !player->mouseIsDown()) return;
+  const auto& stage = player->movie().header().stage;
+  auto caret = caretAt(*field, player->mouseX() - stage.xMin, player->mouseY() - stage.yMin);
+  if (!caret) return;
+  s->selectionBegin = std::min(*selectionAnchor_, *caret);
+  s->selectionEnd = std::max(*selectionAnchor_, *caret);
+  player->context().changed();
 }
 
 bool ScriptInput::followLink(double x, double y) {
@@ -652,10 +676,16 @@ void ScriptInput::pointerDown(engine::DisplayObject*) {
     return;
   }
   TextFieldObject* field = selectableFieldAt(x, y);
+  selectionAnchor_.reset();
   if (field) {
     if (field != focus()) setFocus(field);
-    // A click puts the caret at the character edge nearest to it.
-    if (field == focus()) placeCaret(*field, x, y);
+    // A click puts the caret at the character edge nearest to it; dragging selects from there.
+    engine::EditTextState* s = field->state();
+    if (field == focus() && s)
+      if (auto caret = caretAt(*field, x, y)) {
+        s->selectionBegin = s->selectionEnd = *caret;
+        selectionAnchor_ = caret;
+      }
   } else if (focus()) {
     setFocus(nullptr);
   }

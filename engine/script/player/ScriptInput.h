@@ -39,7 +39,7 @@ class ScriptInput {
   // field under it takes the focus, anything else drops it.
   void pointerDown(engine::DisplayObject* target);
   // The pointer moved: a focused clip or button stops taking keys until Tab or a script focuses again.
-  void pointerMoved() { keyboardFocus_ = false; }
+  void pointerMoved();
   void mouseWheel(int delta);
 
   // The player's window lost the focus: what Tab reached rolls out and nothing keeps the focus.
@@ -71,8 +71,8 @@ class ScriptInput {
   bool showsFocusRect(StageObject* target);
   TextFieldObject* selectableFieldAt(double x, double y);
   void fieldEdited(TextFieldObject& field);
-  // Puts the field's caret where the stage point (twips) falls in its text.
-  void placeCaret(TextFieldObject& field, double x, double y);
+  // The caret place where the stage point (twips) falls in the field's text.
+  std::optional<int> caretAt(TextFieldObject& field, double x, double y);
   // A click on a link in a field's text: asfunction calls, other addresses open. False: no link there.
   bool followLink(double x, double y);
   // The topmost field at the stage point (twips), and that point in its text's coordinates.
@@ -86,6 +86,8 @@ class ScriptInput {
   bool keyTaken_ = false;       // a key-press handler took the last key: its character is not typed
   bool keyboardFocus_ = false;  // see keyTarget()
   engine::WeakObjectHandle focus_;
+  // A press in the focused field selects from its caret place to wherever the pointer goes until release.
+  std::optional<int> selectionAnchor_;
   bool mouseVisible_ = true;
   std::string scaleMode_ = "showAll", align_ = "", displayState_ = "normal";
   bool showMenu_ = true;

@@ -25,8 +25,6 @@ TextFieldObject* fieldOf(const Value& v) {
   return f && f->alive() ? f : nullptr;
 }
 
-double scaleX(const swf::Matrix& m) { return std::hypot(m.scaleX / 65536.0, m.rotateSkew0 / 65536.0); }
-double scaleY(const swf::Matrix& m) { return std::hypot(m.rotateSkew1 / 65536.0, m.scaleY / 65536.0); }
 
 std::uint32_t colorValue(Vm& vm, const Value& v) { return toUint32(vm.toNumber(v)) & 0xFFFFFF; }
 
@@ -474,15 +472,13 @@ void TextFieldObject::setProperty(StageProperty p, const Value& v) {
   engine::DisplayObject* o = object();
   if (!o) return;
   if (p == StageProperty::Width || p == StageProperty::Height) {
-    // A field's size changes its bounds, not its scale.
+    // A field's size changes its bounds, not its scale: the value becomes the bounds' own
+    // extent, so a field scaled up shows wider than the value set.
     engine::EditTextState* s = state();
     double n = owner_.vm().toNumber(v);
     if (!s || !std::isfinite(n)) return;
     swf::Rect& b = s->settings.bounds;
-    const auto& m = o->placement.matrix;
-    double scale = p == StageProperty::Width ? scaleX(m) : scaleY(m);
-    if (scale <= 0) return;
-    auto twips = static_cast<std::int32_t>(std::clamp(std::trunc(std::max(0.0, n) * 20 / scale), 0.0, 1e9));
+    auto twips = static_cast<std::int32_t>(std::clamp(std::trunc(std::max(0.0, n) * 20), 0.0, 1e9));
     if (p == StageProperty::Width) b.xMax = b.xMin + twips;
     else b.yMax = b.yMin + twips;
     if (owner_.player()) owner_.player()->context().changed();
