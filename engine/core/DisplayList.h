@@ -72,6 +72,7 @@ struct DisplayObjectFields {
   bool enabled = true;                  // buttons and clips with handlers react to the mouse
   std::shared_ptr<const ScriptBitmap> scriptBitmap;  // attachBitmap: pixels drawn at the origin
   bool bitmapSmoothing = false;
+  WeakObjectHandle dropTarget;  // the clip this object was last dragged (startDrag) onto
 
   DisplayObjectFields();
   DisplayObjectFields(DisplayObjectFields&&) noexcept;
