@@ -274,14 +274,15 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
       painter.setPen(pen);
       painter.setBrush(Qt::NoBrush);
       const QTransform nudge = antialias_ ? QTransform() : QTransform::fromTranslate(-1.0 / 256, -1.0 / 256);
-      if (!antialias_ && !fixedWidth) {
+      if (!antialias_ && !(fixedWidth && style.fill)) {
         // Aliased wide lines: the stroke's outline takes the pixels whose centres it holds,
-        // a centre on its left or upper side in, on its right or lower side out.
+        // a centre on its left or upper side in, on its right or lower side out. A line of
+        // fixed width is stroked on the device.
         QPainterPathStroker stroker(pen);
-        QPainterPath outline = stroker.createStroke(l.path);
+        QPainterPath outline = fixedWidth ? stroker.createStroke(shapeWorld.map(l.path)) : stroker.createStroke(l.path);
         outline.setFillRule(Qt::WindingFill);
-        fillRegion(painter, aliasedCoverage((shapeWorld * nudge).map(outline), deviceRect(painter)), pen.brush(),
-                   shapeWorld);
+        const QTransform toDevice = fixedWidth ? nudge : shapeWorld * nudge;
+        fillRegion(painter, aliasedCoverage(toDevice.map(outline), deviceRect(painter)), pen.brush(), shapeWorld);
         painter.setTransform(world);
         continue;
       }
