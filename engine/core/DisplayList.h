@@ -82,6 +82,7 @@ struct DisplayObjectFields {
     double x = 0, y = 0, width = 0, height = 0;
   };
   std::optional<ScrollRect> scrollRect;
+  WeakObjectHandle dropTarget;  // the clip this object was last dragged (startDrag) onto
 
   DisplayObjectFields();
   DisplayObjectFields(DisplayObjectFields&&) noexcept;

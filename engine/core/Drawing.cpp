@@ -77,6 +77,23 @@ void Drawing::beginFill(const swf::FillStyle& fill) {
   changed();
 }
 
+void Drawing::beginBitmapFill(std::shared_ptr<const ScriptBitmap> bitmap, const swf::Matrix& matrix, bool repeat,
+                              bool smooth) {
+  if (!bitmap) return;
+  // One entry per picture, however many fills use it.
+  auto it = std::find(bitmaps_.begin(), bitmaps_.end(), bitmap);
+  if (it == bitmaps_.end()) {
+    if (bitmaps_.size() >= std::numeric_limits<std::uint16_t>::max()) return;  // no id left to name it
+    it = bitmaps_.insert(bitmaps_.end(), std::move(bitmap));
+  }
+  swf::FillStyle fill;
+  fill.type = repeat ? (smooth ? swf::fill::kRepeatingBitmap : swf::fill::kHardRepeatingBitmap)
+                     : (smooth ? swf::fill::kClippedBitmap : swf::fill::kHardClippedBitmap);
+  fill.bitmapId = static_cast<std::uint16_t>(it - bitmaps_.begin() + 1);
+  fill.matrix = matrix;
+  beginFill(fill);
+}
+
 void Drawing::endFill() {
   closeFill();
   if (fill_) newLayer_ = true;
@@ -107,6 +124,7 @@ void Drawing::curveTo(std::int32_t controlX, std::int32_t controlY, std::int32_t
 
 void Drawing::clear() {
   layers_.clear();
+  bitmaps_.clear();
   fill_.reset();
   line_.reset();
   newLayer_ = true;
@@ -196,6 +214,7 @@ std::shared_ptr<const Character> Drawing::shape() const {
   auto character = std::make_shared<Character>();
   character->body = std::move(definition);
   character->drawn = true;
+  character->fillBitmaps = bitmaps_;
   shape_ = std::move(character);
   return shape_;
 }

@@ -17,6 +17,10 @@ class Drawing {
  public:
   // Coordinates are twips in the clip's own space.
   void beginFill(const swf::FillStyle& fill);
+  // A fill painted with a script's pixels; the matrix maps them (pixels) into the clip (twips).
+  // The fill shows the pixels as they are whenever drawn, later changes included.
+  void beginBitmapFill(std::shared_ptr<const ScriptBitmap> bitmap, const swf::Matrix& matrix, bool repeat,
+                       bool smooth);
   void endFill();
   // No style: edges drawn from now on have no line.
   void lineStyle(std::optional<swf::LineStyle> line);
@@ -53,6 +57,8 @@ class Drawing {
   void changed() { shape_.reset(); }
 
   std::vector<Layer> layers_;
+  // The pixels the bitmap fills name: a fill's bitmap id counts into this list from 1.
+  std::vector<std::shared_ptr<const ScriptBitmap>> bitmaps_;
   std::optional<swf::FillStyle> fill_;
   std::optional<swf::LineStyle> line_;
   bool newLayer_ = true;  // the next edge starts a layer

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/ScriptBitmap.h"
 #include "engine/format/Records.h"
 
 namespace plavex::engine {
@@ -83,6 +84,8 @@ struct Character : std::enable_shared_from_this<Character> {
   // Made by a clip's drawing methods: replaced whenever the drawing changes, so caches
   // keep such shapes apart from the movie's own.
   bool drawn = false;
+  // The pixels of a drawn shape's bitmap fills: their bitmap ids count into this list from 1.
+  std::vector<std::shared_ptr<const ScriptBitmap>> fillBitmaps;
 };
 
 // How a text is drawn (CSMTextSettings): the "advanced" anti-aliasing, the grid fit

@@ -227,6 +227,46 @@ bool Player::buttonHit(DisplayObject& object, const Affine& world, double x, dou
   return false;
 }
 
+bool Player::clipUnder(DisplayList& list, DisplayObject* owner, const Affine& parent, const DisplayObject& excluded,
+                       double x, double y, int depth, DisplayObject*& clip) {
+  if (!hitTester_ || depth > kMaxNesting) return false;
+  for (auto it = list.objects().rbegin(); it != list.objects().rend(); ++it) {
+    DisplayObject& object = it->second;
+    if (&object == &excluded) continue;
+    if (!object.placement.visible || object.placement.clipDepth > 0 || !object.placement.character) continue;
+    const Affine world = parent * Affine::from(object.placement.matrix);
+    if (object.sprite) {
+      // A clip's children lie over its drawing.
+      if (clipUnder(object.sprite->displayList(), &object, world, excluded, x, y, depth + 1, clip)) return true;
+      if (drawingHit(*object.sprite, world, x, y)) {
+        clip = &object;
+        return true;
+      }
+      continue;
+    }
+    if (objectHit(object, world, x, y)) {
+      clip = owner;
+      return true;
+    }
+  }
+  return false;
+}
+
+DisplayObject* Player::dropTarget(DisplayObject& object) {
+  if (dragged() != &object) return resolve(object.dropTarget);
+  DisplayObject* clip = nullptr;
+  clipUnder(root_.displayList(), nullptr, Affine{}, object, mouseX_, mouseY_, 0, clip);
+  return clip;
+}
+
+void Player::stopDrag() {
+  if (DisplayObject* object = dragged()) {
+    DisplayObject* target = dropTarget(*object);
+    object->dropTarget = target ? WeakObjectHandle(target->handle) : WeakObjectHandle();
+  }
+  drag_.reset();
+}
+
 DisplayObject* Player::findButton(DisplayList& list, const Affine& parent, double x, double y, int depth) {
   if (depth > kMaxNesting) return nullptr;
   // Topmost first.
@@ -354,6 +394,7 @@ Affine parentWorld(const DisplayObject& object) {
 }  // namespace
 
 void Player::startDrag(DisplayObject& object, bool lockCenter, std::optional<Box> bounds) {
+  stopDrag();  // one object at a time: the one dragged before is dropped where it is
   Drag drag;
   drag.object = object.handle;
   drag.lockCenter = lockCenter;

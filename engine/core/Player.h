@@ -84,8 +84,12 @@ class Player {
   // else keeping the distance it had; `bounds` (twips, in its parent's coordinates) hold its
   // origin in. One object is dragged at a time.
   void startDrag(DisplayObject& object, bool lockCenter, std::optional<Box> bounds);
-  void stopDrag() { drag_.reset(); }
+  void stopDrag();
   DisplayObject* dragged() const { return drag_ ? resolve(drag_->object) : nullptr; }
+  // The clip a dragged object lies on (_droptarget): while dragged, the topmost clip under
+  // the pointer whose shapes or drawing the pointer hits, the object itself and what it holds
+  // left out; afterwards, the one it was dropped on. Null: none (or the root).
+  DisplayObject* dropTarget(DisplayObject& object);
 
   // Bumped on every visible change (placements, frames, button states).
   std::uint64_t revision() const { return ctx_.revision; }
@@ -111,6 +115,10 @@ class Player {
   bool drawingHit(const Timeline& timeline, const Affine& world, double x, double y);
   bool hitsContent(DisplayList& list, const Affine& parent, double x, double y, int depth);
   bool buttonHit(DisplayObject& button, const Affine& world, double x, double y);
+  // The topmost content of `list` under the stage point, `excluded` and its children left out:
+  // false when nothing is hit; else `clip` is the clip holding what was hit (null: the root).
+  bool clipUnder(DisplayList& list, DisplayObject* owner, const Affine& parent, const DisplayObject& excluded,
+                 double x, double y, int depth, DisplayObject*& clip);
   void setButtonState(DisplayObject& button, ButtonState state);
   void runButtonConditions(DisplayObject& button, std::uint16_t bits);
   // One pointer event on a button or clip: its condition actions, its event methods, the state it shows.

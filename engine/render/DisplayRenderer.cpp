@@ -238,7 +238,8 @@ void DisplayRenderer::drawContent(QPainter& painter, const DisplayObject& object
 
 void DisplayRenderer::drawTimeline(QPainter& painter, const Timeline& timeline, const QTransform& world,
                                    const CxForm& cx) {
-  if (auto drawn = timeline.drawing().shape()) drawShape(painter, cache_.shape(drawn, 0), world, cx);
+  if (auto drawn = timeline.drawing().shape())
+    drawShape(painter, cache_.shape(drawn, 0), world, cx, drawn->fillBitmaps);
   drawList(painter, timeline.displayList(), world, cx);
 }
 
@@ -266,12 +267,31 @@ void DisplayRenderer::drawScriptBitmap(QPainter& painter, const DisplayObject& o
   painter.restore();
 }
 
-QBrush DisplayRenderer::brushFor(const swf::FillStyle& fill, const CxForm& cx, bool& smooth) {
+QImage DisplayRenderer::fillImage(const swf::FillStyle& fill, FillBitmaps fillBitmaps) {
+  if (fillBitmaps.empty()) return cache_.bitmap(*movie_, fill.bitmapId);
+  if (fill.bitmapId == 0 || fill.bitmapId > fillBitmaps.size()) return {};
+  const ScriptBitmap& b = *fillBitmaps[fill.bitmapId - 1];
+  if (b.pixels.empty()) return {};
+  QImage image(reinterpret_cast<const uchar*>(b.pixels.data()), b.width, b.height, b.width * 4,
+               QImage::Format_ARGB32_Premultiplied);
+  image = image.copy();  // the script may change its pixels while the brush still paints
+  if (!b.transparent) {
+    // An opaque bitmap may hold any alpha byte; it paints as opaque.
+    for (int y = 0; y < image.height(); ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) row[x] |= 0xff000000u;
+    }
+  }
+  return image;
+}
+
+QBrush DisplayRenderer::brushFor(const swf::FillStyle& fill, const CxForm& cx, bool& smooth,
+                                 FillBitmaps fillBitmaps) {
   smooth = false;
   if (fill.type == swf::fill::kSolid) return QBrush(cx.apply(fill.color));
   if (swf::fill::isGradient(fill.type)) return gradientBrush(fill.type, fill.gradient, fill.matrix, cx);
   if (swf::fill::isBitmap(fill.type)) {
-    const QImage& image = cache_.bitmap(*movie_, fill.bitmapId);
+    const QImage image = fillImage(fill, fillBitmaps);
     if (image.isNull()) return QBrush(Qt::NoBrush);
     smooth = fill.type == swf::fill::kRepeatingBitmap || fill.type == swf::fill::kClippedBitmap;
     QBrush brush;
@@ -289,7 +309,7 @@ QBrush DisplayRenderer::brushFor(const swf::FillStyle& fill, const CxForm& cx, b
 }
 
 void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, const QTransform& shapeWorld,
-                                const CxForm& cx) {
+                                const CxForm& cx, FillBitmaps fillBitmaps) {
   // Aliased drawing: a pixel whose centre lies exactly on an edge is decided the other way
   // round in the movie's rasterizer than in the painter's; a tiny shift settles ties as the
   // movie does (fills: left and down, lines: left and up).
@@ -301,7 +321,7 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
     for (const auto& f : layer.fillPaths) {
       const auto& style = layer.fills[f.style];
       bool smooth = false;
-      QBrush brush = brushFor(style, cx, smooth);
+      QBrush brush = brushFor(style, cx, smooth, fillBitmaps);
       if (brush.style() == Qt::NoBrush) continue;
       if (swf::fill::isBitmap(style.type)) painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth && antialias_);
       if (style.type == swf::fill::kClippedBitmap || style.type == swf::fill::kHardClippedBitmap) {
@@ -326,7 +346,7 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
       QPen pen;
       if (style.fill) {
         bool smooth = false;
-        pen.setBrush(brushFor(*style.fill, cx, smooth));
+        pen.setBrush(brushFor(*style.fill, cx, smooth, fillBitmaps));
       } else {
         pen.setColor(cx.apply(style.color));
       }

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <functional>
+#include <span>
 
 #include "engine/core/DisplayList.h"
 #include "engine/render/ColorTransform.h"
@@ -41,7 +42,11 @@ class DisplayRenderer {
   void drawContent(QPainter& painter, const DisplayObject& object, const QTransform& world, const CxForm& cx);
   // attachBitmap: a script's pixels at the object's origin, a pixel per 20 twips.
   void drawScriptBitmap(QPainter& painter, const DisplayObject& object, const QTransform& world, const CxForm& cx);
-  void drawShape(QPainter& painter, const BuiltShape& shape, const QTransform& world, const CxForm& cx);
+  // A drawn shape's bitmap fills take their pixels from `fillBitmaps`, the movie's shapes from
+  // its bitmap characters.
+  using FillBitmaps = std::span<const std::shared_ptr<const ScriptBitmap>>;
+  void drawShape(QPainter& painter, const BuiltShape& shape, const QTransform& world, const CxForm& cx,
+                 FillBitmaps fillBitmaps = {});
   // Fills `path` (in shape space) without anti-aliasing, pixels chosen by the movie's rule.
   void fillAliased(QPainter& painter, const QPainterPath& path, const QTransform& world, const QBrush& brush);
   // Paints the device pixels `area` with `brush` (in the space `world` maps to the device).
@@ -50,7 +55,9 @@ class DisplayRenderer {
   bool drawShapeFromRaster(QPainter& painter, const Character& character, std::uint16_t ratio, const BuiltShape& shape,
                            const QTransform& world, const CxForm& cx);
   void drawWithEffects(QPainter& painter, const DisplayObject& object, const QTransform& world, const CxForm& cx);
-  QBrush brushFor(const swf::FillStyle& fill, const CxForm& cx, bool& smooth);
+  QBrush brushFor(const swf::FillStyle& fill, const CxForm& cx, bool& smooth, FillBitmaps fillBitmaps);
+  // The picture of a bitmap fill; null when there is none.
+  QImage fillImage(const swf::FillStyle& fill, FillBitmaps fillBitmaps);
   // Every outline an object fills (children included, masks left out), in device pixels.
   void forEachArea(const DisplayObject& object, const QTransform& world,
                    const std::function<void(const QPainterPath&)>& visit);

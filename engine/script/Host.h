@@ -56,6 +56,9 @@ class StageObject {
   virtual int frameOfLabel(std::string_view label) { return -1; }
 };
 
+// An object's slash path: "/" for the root, "/a/b" below it.
+std::string slashPath(StageObject* object);
+
 class MovieHost {
  public:
   virtual ~MovieHost() = default;

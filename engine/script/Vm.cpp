@@ -240,6 +240,14 @@ bool Vm::equalsPrimitive(const Value& a, const Value& b) const {
 
 // ---- members ----
 
+std::string slashPath(StageObject* object) {
+  std::vector<std::string> names;
+  for (StageObject* p = object; p && p->parent(); p = p->parent()) names.push_back(p->name());
+  std::string path;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) path += "/" + *it;
+  return path.empty() ? std::string("/") : path;
+}
+
 Value Vm::stringMember(const std::string& s, std::string_view name) {
   if (namesEqual(name, "length", caseSensitive())) return Value(static_cast<double>(toUtf16(s).size()));
   Property* p = protoOf("String")->find(name);
@@ -263,14 +271,7 @@ Value Vm::stageMember(Object* o, std::string_view name, bool& found) {
   found = true;
   StageObject* s = o->stage;
   StageProperty sp = stagePropertyByName(name);
-  if (sp == StageProperty::Target) {
-    // The slash path: "/" for the root, "/a/b" below it.
-    std::vector<std::string> names;
-    for (StageObject* p = s; p && p->parent(); p = p->parent()) names.push_back(p->name());
-    std::string path;
-    for (auto it = names.rbegin(); it != names.rend(); ++it) path += "/" + *it;
-    return Value(path.empty() ? std::string("/") : path);
-  }
+  if (sp == StageProperty::Target) return Value(slashPath(s));
   if (sp != StageProperty::Count) return s->property(sp);
   if (namesEqual(name, "_parent", false)) {
     StageObject* p = s->parent();

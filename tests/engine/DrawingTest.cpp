@@ -171,5 +171,33 @@ TEST(DrawingRender, AGradientPaintsTheLine) {
   EXPECT_EQ(at(image, 20, 35), 0xFFFFFFu) << "nothing below the line";
 }
 
+// Without anti-aliasing a 3 pixel line on a pixel boundary takes the pixel rows (and
+// columns) whose centres lie in [centre - 1.5, centre + 1.5): the half-way centre on its upper
+// (left) side is in, the one on its lower (right) side out.
+TEST(DrawingRender, AliasedWideLinesTakeTheCentresFromTheirUpperLeftSide) {
+  auto movie = makeMovie(40, 40, {kShow});
+  Player player(buildMovie(movie));
+  Drawing& d = player.root().drawing();
+  d.lineStyle(line(60, {0, 0, 0, 255}));
+  d.moveTo(200, 100);  // horizontal, 5 pixels down
+  d.lineTo(600, 100);
+  d.moveTo(100, 200);  // vertical, 5 pixels in
+  d.lineTo(100, 600);
+
+  render::StageRenderer renderer;
+  render::StageOptions o;
+  o.viewport = QSize(40, 40);
+  o.antialias = false;
+  QImage image = renderer.render(player, o);
+  for (int i : {3, 4, 5}) {
+    EXPECT_EQ(at(image, 20, i), 0u) << "row " << i;
+    EXPECT_EQ(at(image, i, 20), 0u) << "column " << i;
+  }
+  for (int i : {2, 6}) {
+    EXPECT_EQ(at(image, 20, i), 0xFFFFFFu) << "row " << i;
+    EXPECT_EQ(at(image, i, 20), 0xFFFFFFu) << "column " << i;
+  }
+}
+
 }  // namespace
 }  // namespace plavex::engine

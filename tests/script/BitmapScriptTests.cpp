@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Assembler.h"
@@ -153,6 +154,90 @@ TEST(BitmapDataScript, DrawRendersTheStage) {
   call(a, "b", "getPixel", {30, 30}).trace();
   Played p(a, {Tag{rectShape(1, 0, 0, 400, 400, solid(255, 0, 0))}, Tag{place(1, 1)}});
   EXPECT_EQ(p.lines, (Lines{"16711680", "0"}));
+}
+
+// Pushes one argument: a variable's value for "$name", else the item itself.
+Asm argument(const PushItem& item) {
+  Asm a;
+  if (const auto* name = std::get_if<const char*>(&item); name && (*name)[0] == '$')
+    return a.push({*name + 1}).getVar();
+  return a.push({item});
+}
+
+// A square `size` pixels wide at the clip's origin, filled by clip.beginBitmapFill(args).
+Asm& bitmapFilledSquare(Asm& a, const std::vector<PushItem>& args, int size) {
+  for (auto it = args.rbegin(); it != args.rend(); ++it) a.raw(argument(*it).bytes());
+  a.push({static_cast<int>(args.size()), "clip"}).getVar().push({"beginBitmapFill"}).callMethod().pop();
+  call(a, "clip", "lineTo", {size, 0}).pop();
+  call(a, "clip", "lineTo", {size, size}).pop();
+  call(a, "clip", "lineTo", {0, size}).pop();
+  return call(a, "clip", "endFill", {}).pop();
+}
+
+// beginBitmapFill paints with the BitmapData's pixels as they are when drawn, repeated
+// beyond its edges by default; the matrix scales them (here a bitmap pixel is 5 pixels).
+TEST(BitmapDataScript, BeginBitmapFillPaintsTheLivePixelsRepeated) {
+  Asm a;
+  makeClip(a);
+  construct(a, "b", "display", "BitmapData", {2, 2, false, static_cast<double>(0xffff0000u)});
+  call(a, "b", "setPixel", {1, 0, static_cast<double>(0x00ff00)}).pop();
+  construct(a, "m", "geom", "Matrix", {5, 0, 0, 5, 0, 0});
+  bitmapFilledSquare(a, {"$b", "$m"}, 20);
+  call(a, "b", "setPixel", {0, 1, static_cast<double>(0x0000ff)}).pop();
+  construct(a, "out", "display", "BitmapData", {20, 20, false, 0});
+  a.push({"clip"}).getVar().push({1, "out"}).getVar().push({"draw"}).callMethod().pop();
+  for (auto [x, y] : {std::pair{2, 2}, {7, 2}, {2, 7}, {12, 2}, {17, 12}}) call(a, "out", "getPixel", {x, y}).trace();
+  Played p(a);
+  EXPECT_EQ(p.lines, (Lines{"16711680", "65280", "255", "16711680", "65280"}));
+}
+
+// The fill the arguments make: repeating and not smoothed unless told, the matrix taken
+// from pixels to twips; no BitmapData, no fill.
+TEST(BitmapDataScript, BeginBitmapFillArguments) {
+  struct Case {
+    std::vector<PushItem> args;
+    std::optional<std::uint8_t> type;
+    swf::Matrix matrix;
+  };
+  swf::Matrix pixelSize;
+  pixelSize.scaleX = pixelSize.scaleY = 20 << 16;
+  swf::Matrix scaled = pixelSize;
+  scaled.scaleX = scaled.scaleY = 40 << 16;
+  scaled.translateX = 200;
+  scaled.translateY = 100;
+  const std::vector<Case> cases{
+      {{"$b"}, swf::fill::kHardRepeatingBitmap, pixelSize},
+      {{"$b", "$m"}, swf::fill::kHardRepeatingBitmap, scaled},
+      {{"$b", NullV{}, false, true}, swf::fill::kClippedBitmap, pixelSize},
+      {{"$b", NullV{}, true, true}, swf::fill::kRepeatingBitmap, pixelSize},
+      {{"$b", NullV{}, false}, swf::fill::kHardClippedBitmap, pixelSize},
+      {{"$m"}, std::nullopt, {}},
+      {{}, std::nullopt, {}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Asm a;
+    makeClip(a);
+    construct(a, "b", "display", "BitmapData", {2, 2});
+    construct(a, "m", "geom", "Matrix", {2, 0, 0, 2, 10, 5});
+    bitmapFilledSquare(a, cases[i].args, 10);
+    Played p(a);
+    const DisplayObject* clip = p.player->displayList().at(kScriptDepthOffset + 1);
+    ASSERT_TRUE(clip && clip->sprite) << i;
+    auto shape = clip->sprite->drawing().shape();
+    if (!cases[i].type) {
+      EXPECT_EQ(shape, nullptr) << i;
+      continue;
+    }
+    ASSERT_NE(shape, nullptr) << i;
+    const auto& records = std::get<swf::DefineShape>(shape->body).shape.records;
+    const auto& start = std::get<swf::StyleChange>(records.front());
+    ASSERT_TRUE(start.newStyles && start.newStyles->fills.size() == 1) << i;
+    const swf::FillStyle& fill = start.newStyles->fills.front();
+    EXPECT_EQ(fill.type, *cases[i].type) << i;
+    EXPECT_EQ(fill.matrix, cases[i].matrix) << i;
+    ASSERT_EQ(shape->fillBitmaps.size(), 1u) << i;
+    EXPECT_EQ(shape->fillBitmaps.front()->width, 2) << i;
+  }
 }
 
 TEST(TransformScript, MatrixAndColourReachTheClip) {

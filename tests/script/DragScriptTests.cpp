@@ -91,3 +91,94 @@ TEST(DragScripts, TheStartDragActionDragsItsTarget) {
   Asm start = Asm().push({0, true, "mc"}).op(0x27);
   EXPECT_EQ(dragSession(start, {{40, 45}}), (Lines{"40", "45"}));
 }
+
+namespace {
+
+// Bounds hit test: enough to tell a drawn shape from none.
+bool onShapeBounds(const Character& c, double x, double y, std::uint16_t) {
+  const auto* shape = std::get_if<swf::DefineShape>(&c.body);
+  return shape && x >= shape->bounds.xMin && x <= shape->bounds.xMax && y >= shape->bounds.yMin &&
+         y <= shape->bounds.yMax;
+}
+
+// A filled square `size` pixels wide with its corner at the clip's origin.
+Asm& drawSquare(Asm& code, const std::string& clip, int size) {
+  call(code, clip, "beginFill", {0xff0000});
+  call(code, clip, "lineTo", {size, 0});
+  call(code, clip, "lineTo", {size, size});
+  call(code, clip, "lineTo", {0, size});
+  call(code, clip, "lineTo", {0, 0});
+  return call(code, clip, "endFill", {});
+}
+
+Asm& place(Asm& code, const std::string& clip, int x, int y) {
+  code.push({clip}).getVar().push({"_x", x}).setMember();
+  return code.push({clip}).getVar().push({"_y", y}).setMember();
+}
+
+// The stage: "target" (100 pixels wide at 100, 100) holding "inner" (10 pixels wide at
+// 150, 150 on the stage), and over them "mc" (20 pixels wide), dragged with its corner on
+// the pointer. The pointer goes to each of `moves`; after each the next frame runs
+// `frames[i]`. Neither a script nor the pointer presses anything.
+Lines dropSession(const std::vector<std::pair<int, int>>& moves, const std::vector<Asm>& frames) {
+  Asm first;
+  call(first, "_root", "createEmptyMovieClip", {"target", 1});
+  drawSquare(first, "target", 100);
+  place(first, "target", 100, 100);
+  call(first, "target", "createEmptyMovieClip", {"inner", 1});
+  drawSquare(first, "target.inner", 10);
+  place(first, "target.inner", 50, 50);
+  call(first, "_root", "createEmptyMovieClip", {"mc", 2});
+  drawSquare(first, "mc", 20);
+  call(first, "mc", "startDrag", {true});
+  std::vector<Tag> tags{Tag{swf::DoAction{first.bytes()}}, Tag{swf::ShowFrame{}}};
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    Asm frame = frames[i];
+    if (i + 1 == frames.size()) frame.op(0x07);  // stop
+    tags.push_back(Tag{swf::DoAction{frame.bytes()}});
+    tags.push_back(Tag{swf::ShowFrame{}});
+  }
+  swf::Movie source = makeMovie(400, 400, std::move(tags));
+  auto movie = std::make_shared<MovieData>(source.header);
+  Lines lines;
+  auto scripts = std::make_shared<script::PlayerScripts>(10, [&](const std::string& l) { lines.push_back(l); });
+  Player player(movie, scripts);
+  scripts->attach(player);
+  player.setHitTester(onShapeBounds);
+  for (const auto& tag : source.tags) movie->appendTag(tag);
+  movie->markComplete();
+  player.framesArrived();
+  scripts->afterFrame();
+  for (const auto& [x, y] : moves) {
+    player.mouseMove(x * 20.0, y * 20.0);
+    player.tick();
+    scripts->afterFrame();
+  }
+  return lines;
+}
+
+Asm traceDropTarget(const std::string& clip = "mc") {
+  Asm code;
+  code.push({clip}).getVar().push({"_droptarget"}).getMember().trace();
+  return code;
+}
+
+}  // namespace
+
+TEST(DragScripts, TheDropTargetIsTheTopmostClipUnderThePointer) {
+  // The dragged clip always lies under the pointer itself; it never counts.
+  const Lines lines = dropSession({{20, 20}, {120, 120}, {155, 155}, {190, 120}},
+                                  {traceDropTarget(), traceDropTarget(), traceDropTarget(), traceDropTarget()});
+  EXPECT_EQ(lines, (Lines{"", "/target", "/target/inner", "/target"}));
+}
+
+TEST(DragScripts, TheDropTargetStaysWhereTheClipWasDropped) {
+  Asm drop;
+  call(drop, "mc", "stopDrag", {});
+  drop.raw(traceDropTarget().bytes());
+  // The path names the clip for eval; a clip never dragged has no drop target.
+  Asm after = traceDropTarget();
+  after.push({"mc"}).getVar().push({"_droptarget"}).getMember().getVar().push({"_name"}).getMember().trace();
+  after.raw(traceDropTarget("target").bytes());
+  EXPECT_EQ(dropSession({{155, 155}, {20, 20}}, {drop, after}), (Lines{"/target/inner", "/target/inner", "inner", ""}));
+}

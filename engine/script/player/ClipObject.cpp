@@ -168,7 +168,12 @@ Value ClipObject::property(StageProperty p) {
       if (!timeline()) return Value();
       return framesLoaded();
     case StageProperty::Name: return name();
-    case StageProperty::DropTarget: return Value("");
+    case StageProperty::DropTarget: {
+      engine::Player* player = owner_.player();
+      engine::DisplayObject* target = player && object() ? player->dropTarget(*object()) : nullptr;
+      StageObject* clip = target ? owner_.objectFor(*target) : nullptr;
+      return Value(clip ? slashPath(clip) : std::string());
+    }
     case StageProperty::Url: {
       // A clip holding a loaded movie or picture answers with that file's address.
       engine::Player* player = owner_.player();

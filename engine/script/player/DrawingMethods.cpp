@@ -1,10 +1,11 @@
-// The MovieClip drawing methods: fills (solid and gradient), line styles (coloured or
+// The MovieClip drawing methods: fills (solid, gradient and bitmap), line styles (coloured or
 // painted with a gradient), moves, lines and curves into the clip's drawing, which shows
 // under its children.
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/Timeline.h"
+#include "engine/script/player/BitmapDataClass.h"
 #include "engine/script/player/ClipObject.h"
 #include "engine/script/player/PlayerScripts.h"
 
@@ -66,6 +67,22 @@ swf::Matrix gradientMatrix(Vm& vm, const Value& m) {
   out.scaleY = fixed16(d);
   out.translateX = pixelsToTwips(tx);
   out.translateY = pixelsToTwips(ty);
+  return out;
+}
+
+// A bitmap fill's matrix maps the bitmap's pixels into the clip: a flash.geom.Matrix in
+// pixels, kept in twips; anything else leaves the pixels at their size, at the origin.
+swf::Matrix bitmapMatrix(Vm& vm, const Value& m) {
+  swf::Matrix out;
+  out.scaleX = out.scaleY = fixed16(20.0);
+  if (!m.isObject()) return out;
+  auto number = [&](const char* name) { return vm.toNumber(vm.getMember(m, name)); };
+  out.scaleX = fixed16(number("a") * 20.0);
+  out.rotateSkew0 = fixed16(number("b") * 20.0);
+  out.rotateSkew1 = fixed16(number("c") * 20.0);
+  out.scaleY = fixed16(number("d") * 20.0);
+  out.translateX = pixelsToTwips(number("tx"));
+  out.translateY = pixelsToTwips(number("ty"));
   return out;
 }
 
@@ -168,6 +185,15 @@ void installDrawingMethods(PlayerScripts& scripts) {
       d.endFill();
     else if (auto fill = gradientFill(vm, a))
       d.beginFill(*fill);
+  });
+  // beginBitmapFill(bitmap, matrix, repeat = true, smoothing = false): no BitmapData
+  // (or a disposed one) changes nothing.
+  method("beginBitmapFill", [](Vm& vm, engine::Drawing& d, const CallArgs& a) {
+    auto pixels = bitmapPixels(a[0]);
+    if (!pixels) return;
+    const bool repeat = a[2].isUndefined() || vm.toBool(a[2]);
+    const bool smooth = !a[3].isUndefined() && vm.toBool(a[3]);
+    d.beginBitmapFill(std::move(pixels), bitmapMatrix(vm, a[1]), repeat, smooth);
   });
   method("lineGradientStyle", [](Vm& vm, engine::Drawing& d, const CallArgs& a) {
     if (auto fill = gradientFill(vm, a)) d.lineFill(*fill);
