@@ -9,6 +9,7 @@
 #include "engine/core/Player.h"
 #include "engine/script/player/PlayerScripts.h"
 #include "tests/engine/Fixtures.h"
+#include "tests/script/PlayerSession.h"
 
 using namespace plavex;
 using namespace plavex::engine;
@@ -30,6 +31,17 @@ Asm& tracePosition(Asm& code) {
   return code.push({"mc"}).getVar().push({"_y"}).getMember().trace();
 }
 
+// Plays a 400 x 400 version 10 movie of `tags`; before each frame after the first the
+// pointer goes to the next of `moves` (pixels). What it traced.
+Lines playWithPointer(std::vector<Tag> tags, const std::vector<std::pair<int, int>>& moves, HitTester hits) {
+  PlayerSession s(makeMovie(400, 400, std::move(tags)), {.version = 10, .hitTester = std::move(hits)});
+  for (const auto& [x, y] : moves) {
+    s.player->mouseMove(x * 20.0, y * 20.0);
+    s.tick();
+  }
+  return s.lines;
+}
+
 // Frame 1 makes "mc" at (10, 10) and runs `start`; the pointer then goes to each of
 // `moves` (pixels), and after each the next frame traces where mc is. `stopAt`: the
 // frame after that move (0-based) stops the drag before it traces.
@@ -48,22 +60,7 @@ Lines dragSession(const Asm& start, const std::vector<std::pair<int, int>>& move
     tags.push_back(Tag{swf::DoAction{frame.bytes()}});
     tags.push_back(Tag{swf::ShowFrame{}});
   }
-  swf::Movie source = makeMovie(400, 400, std::move(tags));
-  auto movie = std::make_shared<MovieData>(source.header);
-  Lines lines;
-  auto scripts = std::make_shared<script::PlayerScripts>(10, [&](const std::string& l) { lines.push_back(l); });
-  Player player(movie, scripts);
-  scripts->attach(player);
-  for (const auto& tag : source.tags) movie->appendTag(tag);
-  movie->markComplete();
-  player.framesArrived();
-  scripts->afterFrame();
-  for (const auto& [x, y] : moves) {
-    player.mouseMove(x * 20.0, y * 20.0);
-    player.tick();
-    scripts->afterFrame();
-  }
-  return lines;
+  return playWithPointer(std::move(tags), moves, nullptr);
 }
 
 }  // namespace
@@ -138,23 +135,7 @@ Lines dropSession(const std::vector<std::pair<int, int>>& moves, const std::vect
     tags.push_back(Tag{swf::DoAction{frame.bytes()}});
     tags.push_back(Tag{swf::ShowFrame{}});
   }
-  swf::Movie source = makeMovie(400, 400, std::move(tags));
-  auto movie = std::make_shared<MovieData>(source.header);
-  Lines lines;
-  auto scripts = std::make_shared<script::PlayerScripts>(10, [&](const std::string& l) { lines.push_back(l); });
-  Player player(movie, scripts);
-  scripts->attach(player);
-  player.setHitTester(onShapeBounds);
-  for (const auto& tag : source.tags) movie->appendTag(tag);
-  movie->markComplete();
-  player.framesArrived();
-  scripts->afterFrame();
-  for (const auto& [x, y] : moves) {
-    player.mouseMove(x * 20.0, y * 20.0);
-    player.tick();
-    scripts->afterFrame();
-  }
-  return lines;
+  return playWithPointer(std::move(tags), moves, onShapeBounds);
 }
 
 Asm traceDropTarget(const std::string& clip = "mc") {

@@ -9,6 +9,7 @@
 #include "engine/core/Player.h"
 #include "engine/script/player/PlayerScripts.h"
 #include "tests/engine/Fixtures.h"
+#include "tests/script/PlayerSession.h"
 
 using namespace plavex;
 using namespace plavex::engine;
@@ -18,13 +19,6 @@ using plavex::script::testing::PushItem;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-// Bounds hit test: enough to tell a drawn shape from none.
-bool onShapeBounds(const Character& c, double x, double y, std::uint16_t) {
-  const auto* shape = std::get_if<swf::DefineShape>(&c.body);
-  return shape && x >= shape->bounds.xMin && x <= shape->bounds.xMax && y >= shape->bounds.yMin &&
-         y <= shape->bounds.yMax;
-}
 
 // `target.name(args...)`, its result dropped.
 Asm& call(Asm& code, const std::string& target, const std::string& name, std::vector<PushItem> args) {
@@ -44,18 +38,8 @@ Asm& traceShapeHit(Asm& code, const std::string& target, int x, int y) {
 }
 
 Lines run(const Asm& code) {
-  swf::Movie source = makeMovie(400, 400, {Tag{swf::DoAction{code.bytes()}}, Tag{swf::ShowFrame{}}});
-  auto movie = std::make_shared<MovieData>(source.header);
-  Lines lines;
-  auto scripts = std::make_shared<script::PlayerScripts>(10, [&](const std::string& l) { lines.push_back(l); });
-  Player player(movie, scripts);
-  scripts->attach(player);
-  player.setHitTester(onShapeBounds);
-  for (const auto& tag : source.tags) movie->appendTag(tag);
-  movie->markComplete();
-  player.framesArrived();
-  scripts->afterFrame();
-  return lines;
+  PlayerSession s(makeMovie(400, 400, {doAction(code), kShow}), {.version = 10, .hitTester = onShapeBounds});
+  return s.lines;
 }
 
 // _root.createEmptyMovieClip("mc", 1), then a square 10..60 filled.

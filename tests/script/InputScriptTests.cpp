@@ -24,7 +24,7 @@ namespace {
 Asm traced(const std::string& text) { return Asm().push({text}).trace(); }
 
 struct Session : PlayerSession {
-  explicit Session(const swf::Movie& source) : PlayerSession(source, {.hitShapeBounds = true}) {}
+  explicit Session(const swf::Movie& source) : PlayerSession(source, {.hitTester = onShapeBounds}) {}
   void key(int code, int ascii = 0) {
     scripts->input().keyDown(code, ascii);
     scripts->input().keyUp(code, ascii);

@@ -16,6 +16,7 @@
 #include "engine/render/StageRenderer.h"
 #include "engine/script/player/PlayerScripts.h"
 #include "tests/engine/Fixtures.h"
+#include "tests/script/PlayerSession.h"
 
 using namespace plavex;
 using namespace plavex::engine;
@@ -56,22 +57,21 @@ std::vector<Tag> maskStage() {
   return tags;
 }
 
+swf::Movie withScript(const Asm& code, std::vector<Tag> tags) {
+  tags.push_back(doAction(code));
+  tags.push_back(kShow);
+  return makeMovie(kStagePx, kStagePx, std::move(tags));
+}
+
+// The renderer comes first: the session's pointer hits through it from the first frame.
+struct WithRenderer {
+  render::StageRenderer renderer;
+};
+
 // One frame of script after the stage above, played through the player core.
-struct Played {
-  explicit Played(const Asm& code, std::vector<Tag> tags = maskStage()) {
-    tags.push_back(Tag{swf::DoAction{code.bytes()}});
-    tags.push_back(Tag{swf::ShowFrame{}});
-    swf::Movie source = makeMovie(kStagePx, kStagePx, std::move(tags));
-    movie = std::make_shared<MovieData>(source.header);
-    scripts = std::make_shared<script::PlayerScripts>(10, [this](const std::string& l) { lines.push_back(l); });
-    player = std::make_unique<Player>(movie, scripts);
-    scripts->attach(*player);
-    player->setHitTester(renderer.hitTester());
-    for (const auto& tag : source.tags) movie->appendTag(tag);
-    movie->markComplete();
-    player->framesArrived();
-    scripts->afterFrame();
-  }
+struct Played : WithRenderer, PlayerSession {
+  explicit Played(const Asm& code, std::vector<Tag> tags = maskStage())
+      : PlayerSession(withScript(code, std::move(tags)), {.version = 10, .hitTester = renderer.hitTester()}) {}
   const DisplayObject* clip(const std::string& name) {
     return player->root().displayList().byName(name);
   }
@@ -89,12 +89,6 @@ struct Played {
     options.antialias = antialias;
     return renderer.render(*player, options).copy();
   }
-
-  render::StageRenderer renderer;
-  std::shared_ptr<MovieData> movie;
-  std::shared_ptr<script::PlayerScripts> scripts;
-  std::unique_ptr<Player> player;
-  Lines lines;
 };
 
 // target.method(args), its result dropped.

@@ -31,7 +31,7 @@ Asm pushProperty(int index) { return Asm().push({"", index}).op(0x22); }
 struct Session : PlayerSession {
   Session(const swf::Movie& source, std::size_t tagCount, bool complete, script::ScriptLimits limits = {}, int version = 10)
       : PlayerSession(source, {.version = version, .limits = limits, .tagsArrived = tagCount, .complete = complete,
-                               .hitShapeBounds = true}) {}
+                               .hitTester = onShapeBounds}) {}
   explicit Session(const swf::Movie& source, script::ScriptLimits limits = {})
       : Session(source, source.tags.size(), true, limits) {}
 };

@@ -31,7 +31,7 @@ struct SessionOptions {
   // Tags handed over before the first frame; the rest never arrive.
   std::size_t tagsArrived = std::numeric_limits<std::size_t>::max();
   bool complete = true;
-  bool hitShapeBounds = false;
+  HitTester hitTester;  // none: the pointer hits nothing
   // Loads answered at once from these files (by address); without them, no fetcher.
   std::optional<std::map<std::string, std::string>> files;
   std::string url;          // the movie's own address
@@ -51,7 +51,7 @@ struct PlayerSession {
     }
     player = std::make_unique<Player>(movie, scripts);
     scripts->attach(*player);
-    if (options.hitShapeBounds) player->setHitTester(onShapeBounds);
+    if (options.hitTester) player->setHitTester(std::move(options.hitTester));
     for (std::size_t i = 0; i < options.tagsArrived && i < source.tags.size(); ++i) movie->appendTag(source.tags[i]);
     if (options.complete) movie->markComplete();
     player->framesArrived();
