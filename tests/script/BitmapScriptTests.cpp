@@ -117,6 +117,43 @@ TEST(BitmapDataScript, StatusNumbersNameTheUnusableArgument) {
   EXPECT_EQ(p.lines, (Lines{"-1", "-2", "-3", "-4", "0"}));
 }
 
+// var name = [items]
+Asm& array(Asm& a, const char* name, std::vector<PushItem> items) {
+  a.push({name});
+  pushArgs(a, std::move(items));
+  return a.op(0x42).op(0x3C);
+}
+
+// Tables reach paletteMap from script arrays (missing entries count as 0); unusable
+// arguments answer status numbers and the noise methods take any junk without harm.
+TEST(BitmapDataScript, PaletteMapAndPerlinNoiseArguments) {
+  Asm a;
+  construct(a, "src", "display", "BitmapData", {1, 1, false, 0x000102});
+  construct(a, "dst", "display", "BitmapData", {1, 1, false, 0});
+  construct(a, "r", "geom", "Rectangle", {0, 0, 1, 1});
+  construct(a, "pt", "geom", "Point", {0, 0});
+  array(a, "reds", {1});
+  array(a, "greens", {0, 0x100});
+  array(a, "blues", {0, 0, 0x30000});
+  a.push({"blues"}).getVar().push({"greens"}).getVar().push({"reds"}).getVar().push({"pt"}).getVar();
+  a.push({"r"}).getVar().push({"src"}).getVar().push({6, "dst"}).getVar().push({"paletteMap"}).callMethod().pop();
+  call(a, "dst", "getPixel", {0, 0}).trace();
+  call(a, "dst", "paletteMap", {}).trace();
+  call(a, "dst", "paletteMap", {5, "r", "pt"}).trace();
+  a.push({"pt"}).getVar().push({NullV{}}).push({"src"}).getVar().push({3, "dst"}).getVar().push({"paletteMap"}).callMethod().trace();
+  call(a, "dst", "perlinNoise", {}).trace();
+  call(a, "dst", "perlinNoise", {"x", -1, 1000, "seed", true, NullV{}, "c", 5, 7}).pop();
+  call(a, "dst", "perlinNoise", {4, 4, 2, 9, false, true, 8, true}).pop();
+  call(a, "dst", "getPixel32", {0, 0}).trace();
+  Played p(a);
+  ASSERT_EQ(p.lines.size(), 6u);
+  EXPECT_EQ(p.lines[0], std::to_string(0x030101));
+  EXPECT_EQ((Lines{p.lines[1], p.lines[2], p.lines[3], p.lines[4]}), (Lines{"-1", "-2", "-4", "-1"}));
+  const std::uint32_t grey = static_cast<std::uint32_t>(std::stoll(p.lines[5]));
+  EXPECT_EQ(grey >> 24, 255u) << "an opaque bitmap keeps its alpha";
+  EXPECT_TRUE((grey >> 16 & 0xff) == (grey & 0xff) && (grey >> 8 & 0xff) == (grey & 0xff)) << p.lines[5];
+}
+
 TEST(BitmapDataScript, AttachBitmapShowsTheLivePixels) {
   Asm a;
   makeClip(a);

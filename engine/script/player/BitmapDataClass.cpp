@@ -1,7 +1,9 @@
 #include "engine/script/player/BitmapDataClass.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "engine/core/Timeline.h"
 #include "engine/render/ScriptBitmapDrawing.h"
@@ -416,7 +418,44 @@ void installBitmapData(PlayerScripts& scripts) {
     engine::render::drawIntoBitmap(b, *player, clip->object(), QTransform::fromScale(0.05, 0.05) * matrix, cx, smooth);
     return Value();
   });
-  for (const char* name : {"applyFilter", "generateFilterRect", "paletteMap", "perlinNoise"})
+  method("paletteMap", 3, [](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
+    Source src = sourceOf(a[0]);
+    if (!src.pixels) return src.status;
+    auto r = rectOf(vm, a[1]);
+    if (!r) return -4.0;
+    auto [dx, dy] = loosePoint(vm, a[2]);
+    // A table is an array; anything else leaves its channel as it is.
+    auto table = [&](std::size_t i) -> std::optional<std::array<std::uint32_t, 256>> {
+      Object* list = i < a.size() ? a[i].object() : nullptr;
+      if (!list || list->kind() != ObjectKind::Array) return std::nullopt;
+      std::array<std::uint32_t, 256> out{};
+      std::vector<Value> items = list->elementValues(256);
+      for (std::size_t k = 0; k < items.size() && k < out.size(); ++k) out[k] = colorOf(vm, items[k]);
+      return out;
+    };
+    bitmap::Palettes palettes{table(3), table(4), table(5), table(6)};
+    bitmap::paletteMap(b, *src.pixels, *r, dx, dy, palettes);
+    return Value();
+  });
+  method("perlinNoise", 6, [](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
+    bitmap::PerlinOptions o;
+    o.baseX = vm.toNumber(a[0]);
+    o.baseY = vm.toNumber(a[1]);
+    o.octaves = intOf(vm, a[2]);
+    o.seed = intOf(vm, a[3]);
+    o.stitch = vm.toBool(a[4]);
+    o.fractal = vm.toBool(a[5]);
+    o.channels = a.size() > 6 ? intOf(vm, a[6]) : 7;
+    o.gray = a.size() > 7 && vm.toBool(a[7]);
+    if (Object* list = a.size() > 8 ? a[8].object() : nullptr; list && list->kind() == ObjectKind::Array) {
+      // Only as many offsets as there are octaves count.
+      for (const Value& p : list->elementValues(static_cast<std::size_t>(std::clamp(o.octaves, 0, 64))))
+        o.offsets.emplace_back(vm.toNumber(vm.getMember(p, "x")), vm.toNumber(vm.getMember(p, "y")));
+    }
+    bitmap::perlinNoise(b, o);
+    return Value();
+  });
+  for (const char* name : {"applyFilter", "generateFilterRect"})
     method(name, 0, [](Vm&, ScriptBitmap&, const CallArgs&) -> Value { return Value(); });
 
   vm.defineMethod(ctor, "loadBitmap", [owner, budget](Vm& vm, const CallArgs& a) -> Value {
