@@ -248,6 +248,22 @@ TEST(PerlinNoise, ChannelsFollowTheOptions) {
   }
 }
 
+// Fractal noise centres on middle grey; turbulence, summing magnitudes, starts from black.
+TEST(PerlinNoise, FractalCentresOnGreyTurbulenceOnBlack) {
+  auto mean = [](bool fractal) {
+    ScriptBitmap b(32, 32, false, 0);
+    PerlinOptions o = perlin(11);
+    o.fractal = fractal, o.channels = 1;
+    perlinNoise(b, o);
+    double sum = 0;
+    for (int y = 0; y < b.height; ++y)
+      for (int x = 0; x < b.width; ++x) sum += pixel32(b, x, y) >> 16 & 0xff;
+    return sum / (b.width * b.height);
+  };
+  EXPECT_NEAR(mean(true), 127.5, 30);
+  EXPECT_LT(mean(false), 100);
+}
+
 TEST(PerlinNoise, ExtremeArgumentsStayBounded) {
   ScriptBitmap b(8, 8, true, 0);
   for (double base : {0.0, -3.0, 1e-300, 1e300, std::numeric_limits<double>::quiet_NaN()}) {
