@@ -439,20 +439,30 @@ void perlinNoise(ScriptBitmap& b, const PerlinOptions& o) {
   double totalWeight = 0;
   for (int i = 0; i < octaves; ++i) totalWeight += 1.0 / (1 << i);
 
+  // Each octave's frequency, offset and (when stitching) lattice period, worked out once.
+  struct Octave {
+    double frequency, weight, offsetX, offsetY;
+    long long periodX, periodY;
+  };
+  std::vector<Octave> plan;
+  for (int i = 0; i < octaves; ++i) {
+    const double frequency = static_cast<double>(1 << i);
+    const auto offset = i < static_cast<int>(o.offsets.size()) ? o.offsets[static_cast<std::size_t>(i)]
+                                                                : std::pair<double, double>{0, 0};
+    // Stitching rounds the cells to fit the bitmap a whole number of times.
+    const long long periodX = o.stitch ? std::max(1LL, std::llround(b.width * std::abs(stepX) * frequency)) : 0;
+    const long long periodY = o.stitch ? std::max(1LL, std::llround(b.height * std::abs(stepY) * frequency)) : 0;
+    plan.push_back({frequency, 1.0 / frequency, finite(offset.first), finite(offset.second), periodX, periodY});
+  }
+
   auto value = [&](int lattice, int x, int y) -> std::uint32_t {
     if (octaves == 0) return o.fractal ? 128 : 0;
-    double sum = 0, weight = 1, frequency = 1;
-    for (int i = 0; i < octaves; ++i, weight *= 0.5, frequency *= 2) {
-      const auto offset = i < static_cast<int>(o.offsets.size()) ? o.offsets[static_cast<std::size_t>(i)]
-                                                                  : std::pair<double, double>{0, 0};
-      const double px = (x + finite(offset.first)) * stepX * frequency;
-      const double py = (y + finite(offset.second)) * stepY * frequency;
-      // Stitching rounds the cells to fit the bitmap a whole number of times.
-      const long long periodX = o.stitch ? std::max(1LL, std::llround(b.width * std::abs(stepX) * frequency)) : 0;
-      const long long periodY = o.stitch ? std::max(1LL, std::llround(b.height * std::abs(stepY) * frequency)) : 0;
+    double sum = 0;
+    for (const Octave& k : plan) {
+      const double px = (x + k.offsetX) * stepX * k.frequency, py = (y + k.offsetY) * stepY * k.frequency;
       if (!(std::abs(px) < 1e15 && std::abs(py) < 1e15)) continue;
-      const double n = lattices[static_cast<std::size_t>(lattice)].at(px, py, periodX, periodY);
-      sum += (o.fractal ? n : std::abs(n)) * weight;
+      const double n = lattices[static_cast<std::size_t>(lattice)].at(px, py, k.periodX, k.periodY);
+      sum += (o.fractal ? n : std::abs(n)) * k.weight;
     }
     const double level = sum / totalWeight;
     return clampByte(o.fractal ? (level + 1) * 127.5 + 0.5 : level * 255 + 0.5);
