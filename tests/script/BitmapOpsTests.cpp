@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <limits>
 
 #include "engine/script/player/BitmapOps.h"
@@ -262,6 +263,25 @@ TEST(PerlinNoise, FractalCentresOnGreyTurbulenceOnBlack) {
   };
   EXPECT_NEAR(mean(true), 127.5, 30);
   EXPECT_LT(mean(false), 100);
+}
+
+// Stitched noise tiles: the last column runs on into the first as smoothly as neighbours do.
+TEST(PerlinNoise, StitchingJoinsTheEdges) {
+  auto edgeJump = [](bool stitch) {
+    ScriptBitmap b(24, 24, false, 0);
+    PerlinOptions o = perlin(5);
+    o.octaves = 1, o.channels = 1, o.stitch = stitch;
+    perlinNoise(b, o);
+    auto red = [&](int x, int y) { return static_cast<int>(pixel32(b, x, y) >> 16 & 0xff); };
+    double edge = 0, inner = 0;
+    for (int y = 0; y < b.height; ++y) {
+      edge += std::abs(red(0, y) - red(b.width - 1, y));
+      for (int x = 0; x + 1 < b.width; ++x) inner += std::abs(red(x, y) - red(x + 1, y));
+    }
+    return (edge / b.height) / (inner / (b.height * (b.width - 1)) + 1);
+  };
+  EXPECT_LT(edgeJump(true), 1.5);
+  EXPECT_GT(edgeJump(false), edgeJump(true));
 }
 
 TEST(PerlinNoise, ExtremeArgumentsStayBounded) {
