@@ -271,6 +271,33 @@ void blurImage(QImage& image, double sizeX, double sizeY, int passes) {
   }
 }
 
+QMargins filterReach(const swf::Filter& f, double scale) {
+  const int passes = std::clamp(int(f.passes), 1, 15);
+  // A box of an odd number of pixels reaches half of it (rounded down) with every pass.
+  auto blurReach = [&](std::int32_t size) { return boxWindow(size / 65536.0 * scale) / 2 * passes; };
+  const int bx = blurReach(f.blurX), by = blurReach(f.blurY);
+  const double angle = f.angle / 65536.0, distance = f.distance / 65536.0 * scale;
+  auto offset = [](double v) { return static_cast<int>(std::clamp(std::lround(v), -65536L, 65536L)); };
+  const int dx = offset(std::cos(angle) * distance), dy = offset(std::sin(angle) * distance);
+  switch (f.type) {
+    case swf::filter::kBlur: return QMargins(bx, by, bx, by);
+    case swf::filter::kGlow: return f.innerShadow ? QMargins() : QMargins(bx, by, bx, by);
+    case swf::filter::kDropShadow:
+    case swf::filter::kGradientGlow:
+      // The moved shadow spreads on the side it moves to.
+      if (f.innerShadow) return QMargins();
+      return QMargins(bx + std::max(0, -dx), by + std::max(0, -dy), bx + std::max(0, dx), by + std::max(0, dy));
+    case swf::filter::kBevel:
+    case swf::filter::kGradientBevel: {
+      // Light and shade move both ways.
+      if (f.innerShadow && !f.onTop) return QMargins();
+      const int ex = bx + std::abs(dx), ey = by + std::abs(dy);
+      return QMargins(ex, ey, ex, ey);
+    }
+    default: return QMargins();
+  }
+}
+
 int filterMargin(const std::vector<swf::Filter>& filters, double scale) {
   double margin = 0;
   for (const auto& f : filters) {

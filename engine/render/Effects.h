@@ -2,6 +2,7 @@
 // Filters and blend modes, as pixel operations on premultiplied ARGB images.
 
 #include <QImage>
+#include <QMargins>
 #include <vector>
 
 #include "engine/format/Records.h"
@@ -14,6 +15,9 @@ void blurImage(QImage& image, double sizeX, double sizeY, int passes);
 // Applies the filters in order; `scale` converts the filters' pixel sizes to the image's.
 // The image must have room around the content for the effects to spread into.
 void applyFilters(QImage& image, const std::vector<swf::Filter>& filters, double scale);
+
+// How far one filter's effect reaches past the content on each side, in image pixels.
+QMargins filterReach(const swf::Filter& filter, double scale);
 
 // How far filters spread beyond the content, in image pixels.
 int filterMargin(const std::vector<swf::Filter>& filters, double scale);

@@ -2,6 +2,10 @@
 // colours scripts read back, clipping, copying and the searches.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <limits>
+
 #include "engine/script/player/BitmapOps.h"
 
 using namespace plavex::script::bitmap;
@@ -155,6 +159,143 @@ TEST(ScriptBitmap, ScrollMovesContentAndLeavesTheRest) {
   EXPECT_EQ(pixel32(b, 0, 0), 0xff000001u);
   EXPECT_EQ(pixel32(b, 1, 0), 0xff000001u);
   EXPECT_EQ(pixel32(b, 2, 0), 0xff000002u);
+}
+
+// paletteMap: each channel's table entry, summed as ARGB numbers.
+std::array<std::uint32_t, 256> table(std::uint32_t (*entry)(std::uint32_t)) {
+  std::array<std::uint32_t, 256> t{};
+  for (std::uint32_t i = 0; i < 256; ++i) t[i] = entry(i);
+  return t;
+}
+
+TEST(PaletteMap, LooksUpEachChannelAndSumsTheEntries) {
+  ScriptBitmap src = filled(1, 1, true, 0xff102030);
+  ScriptBitmap dst(1, 1, true, 0);
+  Palettes p;
+  // Red's entries land in blue, blue's in red; green and alpha pass unchanged.
+  p.red = table([](std::uint32_t c) { return c; });
+  p.blue = table([](std::uint32_t c) { return c == 0x30 ? 0x00400000u : 0u; });
+  paletteMap(dst, src, {0, 0, 1, 1}, 0, 0, p);
+  // 0x10 (red's entry) + 0x2000 (green) + 0x400000 (blue's entry) + 0xff000000 (alpha).
+  EXPECT_EQ(pixel32(dst, 0, 0), 0xff402010u) << std::hex << pixel32(dst, 0, 0);
+}
+
+TEST(PaletteMap, WorksOnUnmultipliedColoursAndKeepsUntabledChannels) {
+  ScriptBitmap src = filled(1, 1, true, 0x80ff0000);
+  ScriptBitmap dst(1, 1, true, 0);
+  Palettes p;
+  p.red = table([](std::uint32_t c) { return c == 0xff ? 0x00000022u : 0x00000077u; });
+  paletteMap(dst, src, {0, 0, 1, 1}, 0, 0, p);
+  EXPECT_EQ(pixel32(dst, 0, 0), 0x80000022u) << std::hex << pixel32(dst, 0, 0);
+}
+
+TEST(PaletteMap, ClipsToBothBitmaps) {
+  ScriptBitmap src = filled(3, 3, false, 0xff000001);
+  ScriptBitmap dst = filled(3, 3, false, 0xff000000);
+  Palettes p;
+  p.blue = table([](std::uint32_t c) { return c * 0x80u; });
+  paletteMap(dst, src, {0, 0, 10, 10}, 2, 2, p);
+  paletteMap(dst, src, {0, 0, 2, 2}, -1, -1, p);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x)
+      EXPECT_EQ(pixel32(dst, x, y), (x == 2 && y == 2) || (x == 0 && y == 0) ? 0xff000080u : 0xff000000u)
+          << x << "," << y;
+  // Far outside: nothing happens.
+  paletteMap(dst, src, {0, 0, 3, 3}, 2147483647, -2147483647 - 1, p);
+}
+
+PerlinOptions perlin(int seed) {
+  PerlinOptions o;
+  o.baseX = 8, o.baseY = 8, o.octaves = 3, o.seed = seed, o.fractal = true;
+  return o;
+}
+
+TEST(PerlinNoise, SameSeedSamePictureOtherSeedAnother) {
+  ScriptBitmap a(16, 16, true, 0), b(16, 16, true, 0), c(16, 16, true, 0);
+  perlinNoise(a, perlin(7));
+  perlinNoise(b, perlin(7));
+  perlinNoise(c, perlin(8));
+  EXPECT_EQ(a.pixels, b.pixels);
+  EXPECT_NE(a.pixels, c.pixels);
+}
+
+TEST(PerlinNoise, ChannelsFollowTheOptions) {
+  struct Case {
+    int channels;
+    bool gray, fractal;
+  };
+  for (Case k : {Case{7, false, true}, Case{1, false, false}, Case{15, false, true}, Case{7, true, true},
+                 Case{8 | 7, true, false}}) {
+    ScriptBitmap b(12, 12, true, 0);
+    PerlinOptions o = perlin(3);
+    o.channels = k.channels, o.gray = k.gray, o.fractal = k.fractal;
+    perlinNoise(b, o);
+    bool varies = false;
+    for (int y = 0; y < b.height; ++y) {
+      for (int x = 0; x < b.width; ++x) {
+        std::uint32_t p = pixel32(b, x, y);
+        varies |= p != pixel32(b, 0, 0);
+        if (!(k.channels & 8)) EXPECT_EQ(p >> 24, 255u);
+        if (k.gray) {
+          EXPECT_EQ(p >> 16 & 0xff, p >> 8 & 0xff) << k.channels;
+          EXPECT_EQ(p >> 8 & 0xff, p & 0xff) << k.channels;
+        } else {
+          if (!(k.channels & 2)) EXPECT_EQ(p >> 8 & 0xff, 0u);
+          if (!(k.channels & 4)) EXPECT_EQ(p & 0xff, 0u);
+        }
+      }
+    }
+    EXPECT_TRUE(varies) << k.channels;
+  }
+}
+
+// Fractal noise centres on middle grey; turbulence, summing magnitudes, starts from black.
+TEST(PerlinNoise, FractalCentresOnGreyTurbulenceOnBlack) {
+  auto mean = [](bool fractal) {
+    ScriptBitmap b(32, 32, false, 0);
+    PerlinOptions o = perlin(11);
+    o.fractal = fractal, o.channels = 1;
+    perlinNoise(b, o);
+    double sum = 0;
+    for (int y = 0; y < b.height; ++y)
+      for (int x = 0; x < b.width; ++x) sum += pixel32(b, x, y) >> 16 & 0xff;
+    return sum / (b.width * b.height);
+  };
+  EXPECT_NEAR(mean(true), 127.5, 30);
+  EXPECT_LT(mean(false), 100);
+}
+
+// Stitched noise tiles: the last column runs on into the first as smoothly as neighbours do.
+TEST(PerlinNoise, StitchingJoinsTheEdges) {
+  auto edgeJump = [](bool stitch) {
+    ScriptBitmap b(24, 24, false, 0);
+    PerlinOptions o = perlin(5);
+    o.octaves = 1, o.channels = 1, o.stitch = stitch;
+    perlinNoise(b, o);
+    auto red = [&](int x, int y) { return static_cast<int>(pixel32(b, x, y) >> 16 & 0xff); };
+    double edge = 0, inner = 0;
+    for (int y = 0; y < b.height; ++y) {
+      edge += std::abs(red(0, y) - red(b.width - 1, y));
+      for (int x = 0; x + 1 < b.width; ++x) inner += std::abs(red(x, y) - red(x + 1, y));
+    }
+    return (edge / b.height) / (inner / (b.height * (b.width - 1)) + 1);
+  };
+  EXPECT_LT(edgeJump(true), 1.5);
+  EXPECT_GT(edgeJump(false), edgeJump(true));
+}
+
+TEST(PerlinNoise, ExtremeArgumentsStayBounded) {
+  ScriptBitmap b(8, 8, true, 0);
+  for (double base : {0.0, -3.0, 1e-300, 1e300, std::numeric_limits<double>::quiet_NaN()}) {
+    PerlinOptions o = perlin(-2147483647 - 1);
+    o.baseX = base, o.baseY = -base, o.octaves = 2147483647, o.stitch = true;
+    o.offsets = {{1e308, -1e308}, {std::numeric_limits<double>::infinity(), 0}};
+    perlinNoise(b, o);
+  }
+  PerlinOptions none = perlin(1);
+  none.octaves = -5;
+  perlinNoise(b, none);
+  EXPECT_EQ(pixel32(b, 3, 3), 0xff808080u) << "no octaves: flat middle grey";
 }
 
 }  // namespace

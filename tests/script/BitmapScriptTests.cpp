@@ -117,6 +117,121 @@ TEST(BitmapDataScript, StatusNumbersNameTheUnusableArgument) {
   EXPECT_EQ(p.lines, (Lines{"-1", "-2", "-3", "-4", "0"}));
 }
 
+// var name = [items]
+Asm& array(Asm& a, const char* name, std::vector<PushItem> items) {
+  a.push({name});
+  pushArgs(a, std::move(items));
+  return a.op(0x42).op(0x3C);
+}
+
+// Tables reach paletteMap from script arrays (missing entries count as 0); unusable
+// arguments answer status numbers and the noise methods take any junk without harm.
+TEST(BitmapDataScript, PaletteMapAndPerlinNoiseArguments) {
+  Asm a;
+  construct(a, "src", "display", "BitmapData", {1, 1, false, 0x000102});
+  construct(a, "dst", "display", "BitmapData", {1, 1, false, 0});
+  construct(a, "r", "geom", "Rectangle", {0, 0, 1, 1});
+  construct(a, "pt", "geom", "Point", {0, 0});
+  array(a, "reds", {1});
+  array(a, "greens", {0, 0x100});
+  array(a, "blues", {0, 0, 0x30000});
+  a.push({"blues"}).getVar().push({"greens"}).getVar().push({"reds"}).getVar().push({"pt"}).getVar();
+  a.push({"r"}).getVar().push({"src"}).getVar().push({6, "dst"}).getVar().push({"paletteMap"}).callMethod().pop();
+  call(a, "dst", "getPixel", {0, 0}).trace();
+  call(a, "dst", "paletteMap", {}).trace();
+  call(a, "dst", "paletteMap", {5, "r", "pt"}).trace();
+  a.push({"pt"}).getVar().push({NullV{}}).push({"src"}).getVar().push({3, "dst"}).getVar().push({"paletteMap"}).callMethod().trace();
+  call(a, "dst", "perlinNoise", {}).trace();
+  call(a, "dst", "perlinNoise", {"x", -1, 1000, "seed", true, NullV{}, "c", 5, 7}).pop();
+  call(a, "dst", "perlinNoise", {4, 4, 2, 9, false, true, 8, true}).pop();
+  call(a, "dst", "getPixel32", {0, 0}).trace();
+  Played p(a);
+  ASSERT_EQ(p.lines.size(), 6u);
+  EXPECT_EQ(p.lines[0], std::to_string(0x030101));
+  EXPECT_EQ((Lines{p.lines[1], p.lines[2], p.lines[3], p.lines[4]}), (Lines{"-1", "-2", "-4", "-1"}));
+  const std::uint32_t grey = static_cast<std::uint32_t>(std::stoll(p.lines[5]));
+  EXPECT_EQ(grey >> 24, 255u) << "an opaque bitmap keeps its alpha";
+  EXPECT_TRUE((grey >> 16 & 0xff) == (grey & 0xff) && (grey >> 8 & 0xff) == (grey & 0xff)) << p.lines[5];
+}
+
+// Leaves name.method(variables) on the stack; a variable never set passes undefined.
+Asm& callWith(Asm& a, const char* name, const char* method, std::vector<const char*> vars) {
+  for (auto it = vars.rbegin(); it != vars.rend(); ++it) a.push({*it}).getVar();
+  return a.push({static_cast<int>(vars.size()), name}).getVar().push({method}).callMethod();
+}
+
+// The filters MovieClip.filters draws reach bitmaps: a blur spreads a lone pixel as far as
+// generateFilterRect says, and a colour matrix swaps channels.
+TEST(BitmapDataScript, ApplyFilterUsesTheRenderersFilters) {
+  Asm a;
+  construct(a, "dot", "display", "BitmapData", {7, 7, true, 0});
+  call(a, "dot", "setPixel32", {3, 3, -1}).pop();
+  construct(a, "r", "geom", "Rectangle", {0, 0, 7, 7});
+  construct(a, "pt", "geom", "Point", {0, 0});
+  construct(a, "blur", "filters", "BlurFilter", {4, 4, 1});
+  callWith(a, "dot", "applyFilter", {"dot", "r", "pt", "blur"}).trace();
+  for (int x : {1, 2, 3})
+    call(a, "dot", "getPixel32", {x, 3}).trace();
+  construct(a, "area", "geom", "Rectangle", {10, 10, 20, 20});
+  construct(a, "wide", "filters", "BlurFilter", {8, 8, 2});
+  a.push({"grown"});
+  callWith(a, "dot", "generateFilterRect", {"area", "wide"});
+  a.op(0x3C);
+  for (const char* f : {"x", "y", "width", "height"}) member(a, "grown", f).trace();
+  a.push({"same"});
+  callWith(a, "dot", "generateFilterRect", {"area", "pt"});
+  a.op(0x3C);
+  member(a, "same", "width").trace();
+
+  construct(a, "rgb", "display", "BitmapData", {2, 2, false, 0x112233});
+  array(a, "m", {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0});
+  construct(a, "swap", "filters", "ColorMatrixFilter", {});
+  a.push({"swap"}).getVar().push({"matrix", "m"}).getVar().setMember();
+  construct(a, "one", "geom", "Rectangle", {0, 0, 1, 1});
+  construct(a, "corner", "geom", "Point", {1, 1});
+  callWith(a, "rgb", "applyFilter", {"rgb", "one", "corner", "swap"}).trace();
+  call(a, "rgb", "getPixel", {1, 1}).trace();
+  call(a, "rgb", "getPixel", {0, 0}).trace();
+  Played p(a);
+  ASSERT_EQ(p.lines.size(), 12u);
+  EXPECT_EQ(p.lines[0], "0");
+  auto alpha = [&](std::size_t i) { return static_cast<std::uint32_t>(std::stoll(p.lines[i])) >> 24; };
+  EXPECT_EQ(alpha(1), 0u) << "beyond the blur's reach";
+  EXPECT_GT(alpha(2), 0u) << "the pixel spread";
+  EXPECT_LT(alpha(3), 255u) << "and thinned";
+  EXPECT_EQ((Lines{p.lines[4], p.lines[5], p.lines[6], p.lines[7]}), (Lines{"4", "4", "32", "32"}));
+  EXPECT_EQ(p.lines[8], "20") << "what is no filter grows nothing";
+  EXPECT_EQ(p.lines[9], "0");
+  EXPECT_EQ(p.lines[10], std::to_string(0x332211));
+  EXPECT_EQ(p.lines[11], std::to_string(0x112233)) << "outside the destination point's area";
+}
+
+// Unusable arguments answer by position and never crash, whatever the sizes.
+TEST(BitmapDataScript, ApplyFilterRejectsUnusableArguments) {
+  Asm a;
+  construct(a, "b", "display", "BitmapData", {4, 4});
+  construct(a, "gone", "display", "BitmapData", {4, 4});
+  call(a, "gone", "dispose", {}).pop();
+  construct(a, "r", "geom", "Rectangle", {0, 0, 4, 4});
+  construct(a, "huge", "geom", "Rectangle", {-2000000000, -2000000000, 2100000000, 2100000000});
+  construct(a, "pt", "geom", "Point", {0, 0});
+  construct(a, "far", "geom", "Point", {2147483647, -2147483647});
+  construct(a, "f", "filters", "GlowFilter", {0xff, 1, 255, 255, 2, 15});
+  construct(a, "shadow", "filters", "DropShadowFilter", {1e9, 45, 0, 1, 255, 255, 1, 15});
+  callWith(a, "b", "applyFilter", {}).trace();
+  callWith(a, "b", "applyFilter", {"pt", "r", "pt", "f"}).trace();
+  callWith(a, "b", "applyFilter", {"gone", "r", "pt", "f"}).trace();
+  callWith(a, "b", "applyFilter", {"b", "nothing", "pt", "f"}).trace();
+  callWith(a, "b", "applyFilter", {"b", "r", "nothing", "f"}).trace();
+  callWith(a, "b", "applyFilter", {"b", "r", "pt", "r"}).trace();
+  callWith(a, "b", "applyFilter", {"b", "huge", "pt", "f"}).trace();
+  callWith(a, "b", "applyFilter", {"b", "r", "far", "shadow"}).trace();
+  callWith(a, "b", "applyFilter", {"b", "huge", "pt", "shadow"}).trace();
+  callWith(a, "b", "generateFilterRect", {"nothing", "f"}).trace();
+  Played p(a);
+  EXPECT_EQ(p.lines, (Lines{"-1", "-2", "-3", "-4", "-5", "-6", "0", "0", "0", "-2"}));
+}
+
 TEST(BitmapDataScript, AttachBitmapShowsTheLivePixels) {
   Asm a;
   makeClip(a);

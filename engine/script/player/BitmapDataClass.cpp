@@ -1,12 +1,16 @@
 #include "engine/script/player/BitmapDataClass.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "engine/core/Timeline.h"
+#include "engine/render/Effects.h"
 #include "engine/render/ScriptBitmapDrawing.h"
 #include "engine/script/player/BitmapOps.h"
 #include "engine/script/player/ClipObject.h"
+#include "engine/script/player/FilterClasses.h"
 #include "engine/script/player/PlayerScripts.h"
 
 namespace plavex::script {
@@ -144,6 +148,51 @@ QTransform matrixOf(Vm& vm, const Value& m) {
     return v.isUndefined() ? fallback : vm.toNumber(v);
   };
   return QTransform(n("a", 1), n("b", 0), n("c", 0), n("d", 1), n("tx", 0), n("ty", 0));
+}
+
+// The most pixels applyFilter works on at once: a full-size bitmap and its spread.
+constexpr long long kFilterWorkLimit = 2LL * 16777215;
+
+// Filters `area` of `src` (the part inside it) onto `dst` with the area's corner at (px, py).
+// The result covers the area and what the filter spreads around it; pixels beyond either
+// bitmap are transparent. False when the work would be too large.
+bool applyFilter(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int px, int py, const swf::Filter& filter) {
+  const QMargins reach = engine::render::filterReach(filter, 1.0);
+  // In source coordinates: the area inside the source, and what its spread covers of the destination.
+  const long long inLeft = std::max<long long>(area.x, 0), inTop = std::max<long long>(area.y, 0);
+  const long long inRight = std::min<long long>(static_cast<long long>(area.x) + area.w, src.width);
+  const long long inBottom = std::min<long long>(static_cast<long long>(area.y) + area.h, src.height);
+  if (inRight <= inLeft || inBottom <= inTop) return true;
+  const long long shiftX = static_cast<long long>(px) - area.x, shiftY = static_cast<long long>(py) - area.y;
+  const long long left = std::max(inLeft - reach.left(), -shiftX - reach.right());
+  const long long top = std::max(inTop - reach.top(), -shiftY - reach.bottom());
+  const long long right = std::min(inRight + reach.right(), dst.width - shiftX + reach.left());
+  const long long bottom = std::min(inBottom + reach.bottom(), dst.height - shiftY + reach.top());
+  if (right <= left || bottom <= top) return true;
+  if ((right - left) * (bottom - top) > kFilterWorkLimit) return false;
+  QImage image(static_cast<int>(right - left), static_cast<int>(bottom - top), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  for (long long y = std::max(inTop, top); y < std::min(inBottom, bottom); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y - top)));
+    for (long long x = std::max(inLeft, left); x < std::min(inRight, right); ++x) {
+      std::uint32_t p = src.at(static_cast<int>(x), static_cast<int>(y));
+      line[x - left] = src.transparent ? p : (p | 0xff000000u);
+    }
+  }
+  engine::render::applyFilters(image, {filter}, 1.0);
+  for (int y = 0; y < image.height(); ++y) {
+    const long long dy = top + y + shiftY;
+    if (dy < 0 || dy >= dst.height) continue;
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const long long dx = left + x + shiftX;
+      if (dx < 0 || dx >= dst.width) continue;
+      const std::uint32_t p = line[x];
+      dst.at(static_cast<int>(dx), static_cast<int>(dy)) = dst.transparent ? p : (bitmap::unpremultiply(p) | 0xff000000u);
+    }
+  }
+  ++dst.revision;
+  return true;
 }
 
 }  // namespace
@@ -416,8 +465,63 @@ void installBitmapData(PlayerScripts& scripts) {
     engine::render::drawIntoBitmap(b, *player, clip->object(), QTransform::fromScale(0.05, 0.05) * matrix, cx, smooth);
     return Value();
   });
-  for (const char* name : {"applyFilter", "generateFilterRect", "paletteMap", "perlinNoise"})
-    method(name, 0, [](Vm&, ScriptBitmap&, const CallArgs&) -> Value { return Value(); });
+  method("paletteMap", 3, [](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
+    Source src = sourceOf(a[0]);
+    if (!src.pixels) return src.status;
+    auto r = rectOf(vm, a[1]);
+    if (!r) return -4.0;
+    auto [dx, dy] = loosePoint(vm, a[2]);
+    // A table is an array; anything else leaves its channel as it is.
+    auto table = [&](std::size_t i) -> std::optional<std::array<std::uint32_t, 256>> {
+      Object* list = i < a.size() ? a[i].object() : nullptr;
+      if (!list || list->kind() != ObjectKind::Array) return std::nullopt;
+      std::array<std::uint32_t, 256> out{};
+      std::vector<Value> items = list->elementValues(256);
+      for (std::size_t k = 0; k < items.size() && k < out.size(); ++k) out[k] = colorOf(vm, items[k]);
+      return out;
+    };
+    bitmap::Palettes palettes{table(3), table(4), table(5), table(6)};
+    bitmap::paletteMap(b, *src.pixels, *r, dx, dy, palettes);
+    return Value();
+  });
+  method("perlinNoise", 6, [](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
+    bitmap::PerlinOptions o;
+    o.baseX = vm.toNumber(a[0]);
+    o.baseY = vm.toNumber(a[1]);
+    o.octaves = intOf(vm, a[2]);
+    o.seed = intOf(vm, a[3]);
+    o.stitch = vm.toBool(a[4]);
+    o.fractal = vm.toBool(a[5]);
+    o.channels = a.size() > 6 ? intOf(vm, a[6]) : 7;
+    o.gray = a.size() > 7 && vm.toBool(a[7]);
+    if (Object* list = a.size() > 8 ? a[8].object() : nullptr; list && list->kind() == ObjectKind::Array) {
+      // Only as many offsets as there are octaves count.
+      for (const Value& p : list->elementValues(static_cast<std::size_t>(std::clamp(o.octaves, 0, 64))))
+        o.offsets.emplace_back(vm.toNumber(vm.getMember(p, "x")), vm.toNumber(vm.getMember(p, "y")));
+    }
+    bitmap::perlinNoise(b, o);
+    return Value();
+  });
+  method("generateFilterRect", 2, [](Vm& vm, ScriptBitmap&, const CallArgs& a) -> Value {
+    auto r = rectOf(vm, a[0]);
+    if (!r) return -2.0;
+    // A filter the renderer does not draw covers the rectangle itself.
+    auto filter = filterRecord(a[1]);
+    const QMargins m = filter ? engine::render::filterReach(*filter, 1.0) : QMargins();
+    return newRectangle(vm, static_cast<double>(r->x) - m.left(), static_cast<double>(r->y) - m.top(),
+                        static_cast<double>(r->w) + m.left() + m.right(), static_cast<double>(r->h) + m.top() + m.bottom());
+  });
+  method("applyFilter", 4, [](Vm& vm, ScriptBitmap& b, const CallArgs& a) -> Value {
+    Source src = sourceOf(a[0]);
+    if (!src.pixels) return src.status;
+    auto r = rectOf(vm, a[1]);
+    if (!r) return -4.0;
+    auto point = pointOf(vm, a[2]);
+    if (!point) return -5.0;
+    auto filter = filterRecord(a[3]);
+    if (!filter) return -6.0;
+    return applyFilter(b, *src.pixels, *r, point->first, point->second, *filter) ? 0.0 : kUnusable;
+  });
 
   vm.defineMethod(ctor, "loadBitmap", [owner, budget](Vm& vm, const CallArgs& a) -> Value {
     engine::Player* player = owner->player();

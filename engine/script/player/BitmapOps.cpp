@@ -363,6 +363,128 @@ int pixelDissolve(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int 
   return static_cast<int>(at);
 }
 
+void paletteMap(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx, int dy, const Palettes& palettes) {
+  Span s = clipCopy(dst, src, area, dx, dy);
+  std::vector<std::uint32_t> from = snapshot(src, s);
+  auto look = [](const std::optional<std::array<std::uint32_t, 256>>& table, std::uint32_t colour, int shift) {
+    const std::uint32_t c = channel(colour, shift);
+    return table ? (*table)[c] : c << shift;
+  };
+  for (int y = 0; y < s.h; ++y) {
+    for (int x = 0; x < s.w; ++x) {
+      std::uint32_t p = from[static_cast<std::size_t>(y) * s.w + x];
+      p = src.transparent ? unpremultiply(p) : (p | 0xff000000u);
+      const std::uint32_t sum = look(palettes.red, p, 16) + look(palettes.green, p, 8) + look(palettes.blue, p, 0) +
+                                look(palettes.alpha, p, 24);
+      dst.at(s.dx + x, s.dy + y) = storedColor(dst, sum);
+    }
+  }
+  ++dst.revision;
+}
+
+namespace {
+
+// Gradient noise on a lattice of unit cells: a shuffled table picks one of eight gradients
+// for every corner. With a period, the lattice repeats so that the picture tiles.
+class GradientNoise {
+ public:
+  explicit GradientNoise(MinimalStandard& random) {
+    for (int i = 0; i < 256; ++i) order_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    for (int i = 255; i > 0; --i)
+      std::swap(order_[static_cast<std::size_t>(i)], order_[random.next() % static_cast<std::uint32_t>(i + 1)]);
+  }
+
+  // About -1..1; periods of 0 do not repeat.
+  double at(double x, double y, long long periodX, long long periodY) const {
+    const double fx = std::floor(x), fy = std::floor(y);
+    const double u = x - fx, v = y - fy;
+    const long long cx = static_cast<long long>(fx), cy = static_cast<long long>(fy);
+    auto corner = [&](long long ix, long long iy, double ox, double oy) {
+      if (periodX > 0) ix = ((ix % periodX) + periodX) % periodX;
+      if (periodY > 0) iy = ((iy % periodY) + periodY) % periodY;
+      const std::size_t h = order_[(order_[static_cast<std::size_t>(ix & 255)] + static_cast<std::size_t>(iy & 255)) & 255];
+      static constexpr double kGradients[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1},
+                                                  {0.7071, 0.7071}, {-0.7071, 0.7071}, {0.7071, -0.7071}, {-0.7071, -0.7071}};
+      return kGradients[h & 7][0] * ox + kGradients[h & 7][1] * oy;
+    };
+    auto fade = [](double t) { return t * t * t * (t * (t * 6 - 15) + 10); };
+    auto lerp = [](double a, double b, double t) { return a + (b - a) * t; };
+    const double top = lerp(corner(cx, cy, u, v), corner(cx + 1, cy, u - 1, v), fade(u));
+    const double bottom = lerp(corner(cx, cy + 1, u, v - 1), corner(cx + 1, cy + 1, u - 1, v - 1), fade(u));
+    // A 2D gradient noise reaches at most sqrt(2)/2 in magnitude.
+    return lerp(top, bottom, fade(v)) * 1.4142;
+  }
+
+ private:
+  std::array<std::uint8_t, 256> order_{};
+};
+
+// Octaves past this add detail finer than a pixel of the largest bitmap.
+constexpr int kMostOctaves = 16;
+
+}  // namespace
+
+void perlinNoise(ScriptBitmap& b, const PerlinOptions& o) {
+  int channels = o.channels & 15;
+  if (!b.transparent) channels &= ~8;
+  const int octaves = std::clamp(o.octaves, 0, kMostOctaves);
+  MinimalStandard random(o.seed);
+  // One lattice per channel, in the order red, green, blue, alpha.
+  std::vector<GradientNoise> lattices;
+  for (int c = 0; c < 4; ++c) lattices.emplace_back(random);
+  auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+  // A base of 0 gives one flat cell.
+  const double stepX = o.baseX != 0 && std::isfinite(o.baseX) ? 1.0 / o.baseX : 0.0;
+  const double stepY = o.baseY != 0 && std::isfinite(o.baseY) ? 1.0 / o.baseY : 0.0;
+  double totalWeight = 0;
+  for (int i = 0; i < octaves; ++i) totalWeight += 1.0 / (1 << i);
+
+  // Each octave's frequency, offset and (when stitching) lattice period, worked out once.
+  struct Octave {
+    double frequency, weight, offsetX, offsetY;
+    long long periodX, periodY;
+  };
+  std::vector<Octave> plan;
+  for (int i = 0; i < octaves; ++i) {
+    const double frequency = static_cast<double>(1 << i);
+    const auto offset = i < static_cast<int>(o.offsets.size()) ? o.offsets[static_cast<std::size_t>(i)]
+                                                                : std::pair<double, double>{0, 0};
+    // Stitching rounds the cells to fit the bitmap a whole number of times.
+    const long long periodX = o.stitch ? std::max(1LL, std::llround(b.width * std::abs(stepX) * frequency)) : 0;
+    const long long periodY = o.stitch ? std::max(1LL, std::llround(b.height * std::abs(stepY) * frequency)) : 0;
+    plan.push_back({frequency, 1.0 / frequency, finite(offset.first), finite(offset.second), periodX, periodY});
+  }
+
+  auto value = [&](int lattice, int x, int y) -> std::uint32_t {
+    if (octaves == 0) return o.fractal ? 128 : 0;
+    double sum = 0;
+    for (const Octave& k : plan) {
+      const double px = (x + k.offsetX) * stepX * k.frequency, py = (y + k.offsetY) * stepY * k.frequency;
+      if (!(std::abs(px) < 1e15 && std::abs(py) < 1e15)) continue;
+      const double n = lattices[static_cast<std::size_t>(lattice)].at(px, py, k.periodX, k.periodY);
+      sum += (o.fractal ? n : std::abs(n)) * k.weight;
+    }
+    const double level = sum / totalWeight;
+    return clampByte(o.fractal ? (level + 1) * 127.5 + 0.5 : level * 255 + 0.5);
+  };
+
+  for (int y = 0; y < b.height; ++y) {
+    for (int x = 0; x < b.width; ++x) {
+      std::uint32_t r = 0, g = 0, bl = 0, a = 255;
+      if (o.gray) {
+        r = g = bl = value(0, x, y);
+      } else {
+        if (channels & 1) r = value(0, x, y);
+        if (channels & 2) g = value(1, x, y);
+        if (channels & 4) bl = value(2, x, y);
+      }
+      if (channels & 8) a = value(3, x, y);
+      b.at(x, y) = storedColor(b, pack(a, r, g, bl));
+    }
+  }
+  ++b.revision;
+}
+
 std::optional<ScriptBitmap> difference(const ScriptBitmap& a, const ScriptBitmap& b) {
   ScriptBitmap out(a.width, a.height, true, 0);
   bool same = true;

@@ -2,9 +2,12 @@
 // Pixel operations of BitmapData on premultiplied pixels, with the reference player's
 // rounding: colours go in and out unmultiplied, and an opaque bitmap keeps alpha at 255.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/ScriptBitmap.h"
 
@@ -61,6 +64,28 @@ void noise(ScriptBitmap& b, int seed, int low, int high, int channels, bool gray
 // pseudo-random order; the next seed.
 int pixelDissolve(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx, int dy, int seed, int count,
                   std::uint32_t fill);
+// paletteMap(): a 256-entry table per channel; a channel without one passes unchanged.
+struct Palettes {
+  std::optional<std::array<std::uint32_t, 256>> red, green, blue, alpha;
+};
+// Each source channel looks up its table; the sum of the entries (as ARGB, wrapping) is the
+// new colour at (dx, dy).
+void paletteMap(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx, int dy, const Palettes& palettes);
+
+// perlinNoise(): gradient noise of `octaves` octaves (each twice the frequency, half the
+// weight of the one before), cells of baseX by baseY pixels; `offsets` move the octaves in
+// pixels. Fractal noise sums the signed noise, turbulence its magnitude.
+struct PerlinOptions {
+  double baseX = 0, baseY = 0;
+  int octaves = 0;
+  int seed = 0;
+  bool stitch = false, fractal = false;
+  int channels = 7;
+  bool gray = false;
+  std::vector<std::pair<double, double>> offsets;
+};
+void perlinNoise(ScriptBitmap& b, const PerlinOptions& options);
+
 // compare(): none when equal, else the difference bitmap.
 std::optional<ScriptBitmap> difference(const ScriptBitmap& a, const ScriptBitmap& b);
 

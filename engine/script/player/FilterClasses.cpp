@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/script/player/ClipObject.h"
+#include "engine/script/player/FilterClasses.h"
 #include "engine/script/player/PlayerScripts.h"
 
 namespace plavex::script {
@@ -318,6 +319,11 @@ Value fromRecord(Vm& vm, const Registry& registry, const swf::Filter& f) {
 }
 
 }  // namespace
+
+std::optional<swf::Filter> filterRecord(const Value& v) {
+  auto s = stateOf(v);
+  return s ? toRecord(*s) : std::nullopt;
+}
 
 void installFilterClasses(PlayerScripts& scripts) {
   Vm& vm = scripts.vm();
