@@ -15,16 +15,9 @@ using namespace plavex;
 using namespace plavex::engine;
 using namespace plavex::engine::test;
 using plavex::script::testing::Asm;
-using plavex::script::testing::PushItem;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-Asm& call(Asm& code, const std::string& target, const std::string& name, std::vector<PushItem> args) {
-  for (auto it = args.rbegin(); it != args.rend(); ++it) code.push({*it});
-  code.push({static_cast<int>(args.size()), target}).getVar().push({name}).callMethod().pop();
-  return code;
-}
 
 Asm& tracePosition(Asm& code) {
   code.push({"mc"}).getVar().push({"_x"}).getMember().trace();
@@ -47,14 +40,14 @@ Lines playWithPointer(std::vector<Tag> tags, const std::vector<std::pair<int, in
 // frame after that move (0-based) stops the drag before it traces.
 Lines dragSession(const Asm& start, const std::vector<std::pair<int, int>>& moves, int stopAt = -1) {
   Asm first;
-  call(first, "_root", "createEmptyMovieClip", {"mc", 1});
+  callDropped(first, "_root", "createEmptyMovieClip", {"mc", 1});
   first.push({"mc"}).getVar().push({"_x", 10}).setMember();
   first.push({"mc"}).getVar().push({"_y", 10}).setMember();
   first.raw(start.bytes());
   std::vector<Tag> tags{Tag{swf::DoAction{first.bytes()}}, Tag{swf::ShowFrame{}}};
   for (std::size_t i = 0; i < moves.size(); ++i) {
     Asm frame;
-    if (static_cast<int>(i) == stopAt) call(frame, "mc", "stopDrag", {});
+    if (static_cast<int>(i) == stopAt) callDropped(frame, "mc", "stopDrag", {});
     tracePosition(frame);
     if (i + 1 == moves.size()) frame.op(0x07);  // stop
     tags.push_back(Tag{swf::DoAction{frame.bytes()}});
@@ -67,19 +60,19 @@ Lines dragSession(const Asm& start, const std::vector<std::pair<int, int>>& move
 
 TEST(DragScripts, ALockedClipPutsItsOriginOnThePointer) {
   Asm start;
-  call(start, "mc", "startDrag", {true});
+  callDropped(start, "mc", "startDrag", {true});
   EXPECT_EQ(dragSession(start, {{50, 60}, {70, 20}}), (Lines{"50", "60", "70", "20"}));
 }
 
 TEST(DragScripts, AnUnlockedClipKeepsItsDistanceInsideItsBounds) {
   Asm start;
-  call(start, "mc", "startDrag", {false, 0, 0, 30, 300});  // the pointer starts at (0, 0)
+  callDropped(start, "mc", "startDrag", {false, 0, 0, 30, 300});  // the pointer starts at (0, 0)
   EXPECT_EQ(dragSession(start, {{5, 5}, {100, 40}}), (Lines{"15", "15", "30", "50"}));
 }
 
 TEST(DragScripts, StopDragLeavesTheClipWhereItIs) {
   Asm start;
-  call(start, "mc", "startDrag", {true});
+  callDropped(start, "mc", "startDrag", {true});
   EXPECT_EQ(dragSession(start, {{50, 60}, {70, 20}}, 0), (Lines{"50", "60", "50", "60"}));
 }
 
@@ -100,12 +93,12 @@ bool onShapeBounds(const Character& c, double x, double y, std::uint16_t) {
 
 // A filled square `size` pixels wide with its corner at the clip's origin.
 Asm& drawSquare(Asm& code, const std::string& clip, int size) {
-  call(code, clip, "beginFill", {0xff0000});
-  call(code, clip, "lineTo", {size, 0});
-  call(code, clip, "lineTo", {size, size});
-  call(code, clip, "lineTo", {0, size});
-  call(code, clip, "lineTo", {0, 0});
-  return call(code, clip, "endFill", {});
+  callDropped(code, clip, "beginFill", {0xff0000});
+  callDropped(code, clip, "lineTo", {size, 0});
+  callDropped(code, clip, "lineTo", {size, size});
+  callDropped(code, clip, "lineTo", {0, size});
+  callDropped(code, clip, "lineTo", {0, 0});
+  return callDropped(code, clip, "endFill", {});
 }
 
 Asm& place(Asm& code, const std::string& clip, int x, int y) {
@@ -119,15 +112,15 @@ Asm& place(Asm& code, const std::string& clip, int x, int y) {
 // `frames[i]`. Neither a script nor the pointer presses anything.
 Lines dropSession(const std::vector<std::pair<int, int>>& moves, const std::vector<Asm>& frames) {
   Asm first;
-  call(first, "_root", "createEmptyMovieClip", {"target", 1});
+  callDropped(first, "_root", "createEmptyMovieClip", {"target", 1});
   drawSquare(first, "target", 100);
   place(first, "target", 100, 100);
-  call(first, "target", "createEmptyMovieClip", {"inner", 1});
+  callDropped(first, "target", "createEmptyMovieClip", {"inner", 1});
   drawSquare(first, "target.inner", 10);
   place(first, "target.inner", 50, 50);
-  call(first, "_root", "createEmptyMovieClip", {"mc", 2});
+  callDropped(first, "_root", "createEmptyMovieClip", {"mc", 2});
   drawSquare(first, "mc", 20);
-  call(first, "mc", "startDrag", {true});
+  callDropped(first, "mc", "startDrag", {true});
   std::vector<Tag> tags{Tag{swf::DoAction{first.bytes()}}, Tag{swf::ShowFrame{}}};
   for (std::size_t i = 0; i < frames.size(); ++i) {
     Asm frame = frames[i];
@@ -155,7 +148,7 @@ TEST(DragScripts, TheDropTargetIsTheTopmostClipUnderThePointer) {
 
 TEST(DragScripts, TheDropTargetStaysWhereTheClipWasDropped) {
   Asm drop;
-  call(drop, "mc", "stopDrag", {});
+  callDropped(drop, "mc", "stopDrag", {});
   drop.raw(traceDropTarget().bytes());
   // The path names the clip for eval; a clip never dragged has no drop target.
   Asm after = traceDropTarget();

@@ -15,17 +15,9 @@ using namespace plavex;
 using namespace plavex::engine;
 using namespace plavex::engine::test;
 using plavex::script::testing::Asm;
-using plavex::script::testing::PushItem;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-// `target.name(args...)`, its result dropped.
-Asm& call(Asm& code, const std::string& target, const std::string& name, std::vector<PushItem> args) {
-  for (auto it = args.rbegin(); it != args.rend(); ++it) code.push({*it});
-  code.push({static_cast<int>(args.size()), target}).getVar().push({name}).callMethod().pop();
-  return code;
-}
 
 // trace(target.member)
 Asm& traceMember(Asm& code, const std::string& target, const std::string& member) {
@@ -45,12 +37,12 @@ Lines run(const Asm& code) {
 // _root.createEmptyMovieClip("mc", 1), then a square 10..60 filled.
 Asm squareClip() {
   Asm code;
-  call(code, "_root", "createEmptyMovieClip", {"mc", 1});
-  call(code, "mc", "beginFill", {0xff0000, 100});
-  call(code, "mc", "moveTo", {10, 10});
-  call(code, "mc", "lineTo", {60, 10});
-  call(code, "mc", "lineTo", {60, 60});
-  call(code, "mc", "lineTo", {10, 60});
+  callDropped(code, "_root", "createEmptyMovieClip", {"mc", 1});
+  callDropped(code, "mc", "beginFill", {0xff0000, 100});
+  callDropped(code, "mc", "moveTo", {10, 10});
+  callDropped(code, "mc", "lineTo", {60, 10});
+  callDropped(code, "mc", "lineTo", {60, 60});
+  callDropped(code, "mc", "lineTo", {10, 60});
   return code;
 }
 
@@ -67,10 +59,10 @@ TEST(DrawingScripts, AFillCountsInSizeAndHitsEvenLeftOpen) {
 
 TEST(DrawingScripts, LinesWidenTheBoundsByHalfTheirThickness) {
   Asm code;
-  call(code, "_root", "createEmptyMovieClip", {"mc", 1});
-  call(code, "mc", "lineStyle", {10, 0x00ff00, 100});
-  call(code, "mc", "moveTo", {20, 20});
-  call(code, "mc", "lineTo", {120, 20});
+  callDropped(code, "_root", "createEmptyMovieClip", {"mc", 1});
+  callDropped(code, "mc", "lineStyle", {10, 0x00ff00, 100});
+  callDropped(code, "mc", "moveTo", {20, 20});
+  callDropped(code, "mc", "lineTo", {120, 20});
   code.push({"b", 0, "mc"}).getVar().push({"getBounds"}).callMethod().op(0x3C);  // var b = mc.getBounds()
   for (const char* side : {"xMin", "xMax", "yMin", "yMax"}) traceMember(code, "b", side);
   EXPECT_EQ(run(code), (Lines{"15", "125", "15", "25"}));
@@ -78,8 +70,8 @@ TEST(DrawingScripts, LinesWidenTheBoundsByHalfTheirThickness) {
 
 TEST(DrawingScripts, ClearRemovesEverythingDrawn) {
   Asm code = squareClip();
-  call(code, "mc", "endFill", {});
-  call(code, "mc", "clear", {});
+  callDropped(code, "mc", "endFill", {});
+  callDropped(code, "mc", "clear", {});
   traceMember(code, "mc", "_width");
   traceShapeHit(code, "mc", 30, 30);
   EXPECT_EQ(run(code), (Lines{"0", "false"}));
@@ -87,15 +79,15 @@ TEST(DrawingScripts, ClearRemovesEverythingDrawn) {
 
 TEST(DrawingScripts, ADuplicateStartsWithTheOriginalsDrawing) {
   Asm code = squareClip();
-  call(code, "mc", "endFill", {});
-  call(code, "mc", "duplicateMovieClip", {"copy", 2});
+  callDropped(code, "mc", "endFill", {});
+  callDropped(code, "mc", "duplicateMovieClip", {"copy", 2});
   traceMember(code, "copy", "_width");
   // Drawing more into the copy leaves the original as it was.
-  call(code, "copy", "beginFill", {0x00ff00, 100});
-  call(code, "copy", "moveTo", {0, 0});
-  call(code, "copy", "lineTo", {200, 0});
-  call(code, "copy", "lineTo", {200, 5});
-  call(code, "copy", "endFill", {});
+  callDropped(code, "copy", "beginFill", {0x00ff00, 100});
+  callDropped(code, "copy", "moveTo", {0, 0});
+  callDropped(code, "copy", "lineTo", {200, 0});
+  callDropped(code, "copy", "lineTo", {200, 5});
+  callDropped(code, "copy", "endFill", {});
   traceMember(code, "copy", "_width");
   traceMember(code, "mc", "_width");
   EXPECT_EQ(run(code), (Lines{"50", "200", "50"}));
@@ -103,11 +95,11 @@ TEST(DrawingScripts, ADuplicateStartsWithTheOriginalsDrawing) {
 
 TEST(DrawingScripts, CurvesCountTheirExtremesNotTheirControlPoints) {
   Asm code;
-  call(code, "_root", "createEmptyMovieClip", {"mc", 1});
-  call(code, "mc", "beginFill", {0x0000ff, 100});
-  call(code, "mc", "moveTo", {0, 0});
-  call(code, "mc", "curveTo", {50, 100, 100, 0});  // the curve's lowest point is at 50
-  call(code, "mc", "endFill", {});
+  callDropped(code, "_root", "createEmptyMovieClip", {"mc", 1});
+  callDropped(code, "mc", "beginFill", {0x0000ff, 100});
+  callDropped(code, "mc", "moveTo", {0, 0});
+  callDropped(code, "mc", "curveTo", {50, 100, 100, 0});  // the curve's lowest point is at 50
+  callDropped(code, "mc", "endFill", {});
   traceMember(code, "mc", "_height");
   EXPECT_EQ(run(code), (Lines{"50"}));
 }
@@ -130,13 +122,13 @@ Asm& beginGradient(Asm& code, const char* type) {
 TEST(DrawingScripts, AnUnknownGradientTypeChangesNothing) {
   for (bool filledBefore : {false, true}) {
     Asm code;
-    call(code, "_root", "createEmptyMovieClip", {"mc", 1});
-    if (filledBefore) call(code, "mc", "beginFill", {0xff0000, 100});
+    callDropped(code, "_root", "createEmptyMovieClip", {"mc", 1});
+    if (filledBefore) callDropped(code, "mc", "beginFill", {0xff0000, 100});
     beginGradient(code, "conic");
-    call(code, "mc", "moveTo", {0, 0});
-    call(code, "mc", "lineTo", {50, 0});
-    call(code, "mc", "lineTo", {50, 50});
-    call(code, "mc", "endFill", {});
+    callDropped(code, "mc", "moveTo", {0, 0});
+    callDropped(code, "mc", "lineTo", {50, 0});
+    callDropped(code, "mc", "lineTo", {50, 50});
+    callDropped(code, "mc", "endFill", {});
     traceMember(code, "mc", "_width");
     EXPECT_EQ(run(code), (Lines{filledBefore ? "50" : "0"})) << filledBefore;
   }
@@ -144,13 +136,13 @@ TEST(DrawingScripts, AnUnknownGradientTypeChangesNothing) {
 
 TEST(DrawingScripts, AGradientBoxFillsWhatItOutlines) {
   Asm code;
-  call(code, "_root", "createEmptyMovieClip", {"mc", 1});
+  callDropped(code, "_root", "createEmptyMovieClip", {"mc", 1});
   beginGradient(code, "radial");
-  call(code, "mc", "moveTo", {0, 0});
-  call(code, "mc", "lineTo", {50, 0});
-  call(code, "mc", "lineTo", {50, 50});
-  call(code, "mc", "lineTo", {0, 50});
-  call(code, "mc", "endFill", {});
+  callDropped(code, "mc", "moveTo", {0, 0});
+  callDropped(code, "mc", "lineTo", {50, 0});
+  callDropped(code, "mc", "lineTo", {50, 50});
+  callDropped(code, "mc", "lineTo", {0, 50});
+  callDropped(code, "mc", "endFill", {});
   traceMember(code, "mc", "_width");
   traceShapeHit(code, "mc", 25, 25);
   EXPECT_EQ(run(code), (Lines{"50", "true"}));

@@ -23,7 +23,6 @@ using namespace plavex::engine;
 using namespace plavex::engine::test;
 using plavex::script::testing::Asm;
 using plavex::script::testing::NullV;
-using plavex::script::testing::PushItem;
 using plavex::script::testing::Undef;
 using Lines = std::vector<std::string>;
 
@@ -91,12 +90,6 @@ struct Played : WithRenderer, PlayerSession {
   }
 };
 
-// target.method(args), its result dropped.
-Asm& call(Asm& a, const char* target, const char* method, std::vector<PushItem> args) {
-  for (auto it = args.rbegin(); it != args.rend(); ++it) a.push({*it});
-  return a.push({static_cast<int>(args.size()), target}).getVar().push({method}).callMethod().pop();
-}
-
 // target.setMask(mask clip named `mask`).
 Asm& setMaskClip(Asm& a, const char* target, const char* mask) {
   a.push({mask}).getVar();
@@ -115,26 +108,26 @@ struct RelationCase {
 TEST(SetMask, RelationsAsScriptsChangeThem) {
   const std::vector<RelationCase> cases = {
       {"made", [](Asm& a) { setMaskClip(a, "content", "m"); }, "m", "", true},
-      {"by target path", [](Asm& a) { call(a, "content", "setMask", {"m"}); }, "m", "", true},
+      {"by target path", [](Asm& a) { callDropped(a, "content", "setMask", {"m"}); }, "m", "", true},
       {"replaced", [](Asm& a) { setMaskClip(a, "content", "m"), setMaskClip(a, "content", "m2"); }, "m2", "", false},
-      {"removed by null", [](Asm& a) { setMaskClip(a, "content", "m"), call(a, "content", "setMask", {NullV{}}); },
+      {"removed by null", [](Asm& a) { setMaskClip(a, "content", "m"), callDropped(a, "content", "setMask", {NullV{}}); },
        "", "", false},
       {"removed by undefined",
-       [](Asm& a) { setMaskClip(a, "content", "m"), call(a, "content", "setMask", {Undef{}}); }, "", "", false},
+       [](Asm& a) { setMaskClip(a, "content", "m"), callDropped(a, "content", "setMask", {Undef{}}); }, "", "", false},
       {"mask taken by another clip", [](Asm& a) { setMaskClip(a, "content", "m"), setMaskClip(a, "other", "m"); },
        "", "m", true},
       {"mask removed",
        [](Asm& a) {
          setMaskClip(a, "content", "m");
-         call(a, "m", "swapDepths", {50});
-         call(a, "m", "removeMovieClip", {});
+         callDropped(a, "m", "swapDepths", {50});
+         callDropped(a, "m", "removeMovieClip", {});
        },
        "", "", false},
       {"masked clip removed",
        [](Asm& a) {
          setMaskClip(a, "other", "m");
-         call(a, "other", "swapDepths", {50});
-         call(a, "other", "removeMovieClip", {});
+         callDropped(a, "other", "swapDepths", {50});
+         callDropped(a, "other", "removeMovieClip", {});
        },
        "", "", false},
   };

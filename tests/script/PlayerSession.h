@@ -25,6 +25,13 @@ inline const swf::Tag kShow{swf::ShowFrame{}};
 
 inline swf::Tag doAction(const script::testing::Asm& code) { return swf::Tag{swf::DoAction{code.bytes()}}; }
 
+// code += target.method(args...), the arguments in call order, its result dropped.
+inline script::testing::Asm& callDropped(script::testing::Asm& code, const std::string& target,
+                                         const std::string& method, const std::vector<script::testing::PushItem>& args) {
+  for (auto it = args.rbegin(); it != args.rend(); ++it) code.push({*it});
+  return code.push({static_cast<int>(args.size()), target}).getVar().push({method}).callMethod().pop();
+}
+
 struct SessionOptions {
   int version = 8;
   script::ScriptLimits limits{};
