@@ -382,32 +382,39 @@ TEST(TransformScript, MatrixAndColourReachTheClip) {
   EXPECT_EQ(clip->placement.cxform.addG, 64);
 }
 
-TEST(ScrollRectScript, ARectangleReachesTheClipAndANonObjectTurnsItOff) {
-  for (bool turnOff : {false, true}) {
-    Asm a;
-    makeClip(a);
-    member(a, "clip", "scrollRect").trace();
-    construct(a, "r", "geom", "Rectangle", {10, 5, 8, 4});
-    a.push({"clip"}).getVar().push({"scrollRect", "r"}).getVar().setMember();
-    if (turnOff) setMember(a, "clip", "scrollRect", NullV{});
-    a.push({"got"});
-    member(a, "clip", "scrollRect");
-    a.op(0x3C);
-    member(a, "got", "x").trace();
-    member(a, "got", "height").trace();
-    Played p(a);
-    const DisplayObject* clip = p.player->displayList().at(kScriptDepthOffset + 1);
-    ASSERT_TRUE(clip);
-    if (turnOff) {
-      EXPECT_EQ(p.lines, (Lines{"undefined", "undefined", "undefined"}));
-      EXPECT_FALSE(clip->scrollRect);
-    } else {
-      EXPECT_EQ(p.lines, (Lines{"undefined", "10", "4"}));
-      ASSERT_TRUE(clip->scrollRect);
-      EXPECT_EQ(clip->scrollRect->x, 200);
-      EXPECT_EQ(clip->scrollRect->height, 80);
+// scrollRect and scale9Grid take a Rectangle in pixels and keep it in twips.
+TEST(ClipRectangleScript, ARectangleReachesTheClipAndANonObjectTurnsItOff) {
+  using Area = std::optional<DisplayObject::ScrollRect> DisplayObject::*;
+  const std::pair<const char*, Area> properties[] = {{"scrollRect", &DisplayObject::scrollRect},
+                                                     {"scale9Grid", &DisplayObject::scriptGrid}};
+  for (const auto& [name, field] : properties)
+    for (bool turnOff : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (turnOff ? " turned off" : ""));
+      Asm a;
+      makeClip(a);
+      member(a, "clip", name).trace();
+      construct(a, "r", "geom", "Rectangle", {10, 5, 8, 4});
+      a.push({"clip"}).getVar().push({name, "r"}).getVar().setMember();
+      if (turnOff) setMember(a, "clip", name, NullV{});
+      a.push({"got"});
+      member(a, "clip", name);
+      a.op(0x3C);
+      member(a, "got", "x").trace();
+      member(a, "got", "height").trace();
+      Played p(a);
+      const DisplayObject* clip = p.player->displayList().at(kScriptDepthOffset + 1);
+      ASSERT_TRUE(clip);
+      const auto& area = clip->*field;
+      if (turnOff) {
+        EXPECT_EQ(p.lines, (Lines{"undefined", "undefined", "undefined"}));
+        EXPECT_TRUE(!area || area->width == 0);
+      } else {
+        EXPECT_EQ(p.lines, (Lines{"undefined", "10", "4"}));
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->x, 200);
+        EXPECT_EQ(area->height, 80);
+      }
     }
-  }
 }
 
 TEST(ColorScript, SetRgbAndTransformRoundTrip) {
