@@ -324,19 +324,7 @@ void DisplayRenderer::drawScriptBitmap(QPainter& painter, const DisplayObject& o
 QImage DisplayRenderer::fillImage(const swf::FillStyle& fill, FillBitmaps fillBitmaps) {
   if (fillBitmaps.empty()) return cache_.bitmap(*movie_, fill.bitmapId);
   if (fill.bitmapId == 0 || fill.bitmapId > fillBitmaps.size()) return {};
-  const ScriptBitmap& b = *fillBitmaps[fill.bitmapId - 1];
-  if (b.pixels.empty()) return {};
-  QImage image(reinterpret_cast<const uchar*>(b.pixels.data()), b.width, b.height, b.width * 4,
-               QImage::Format_ARGB32_Premultiplied);
-  image = image.copy();  // the script may change its pixels while the brush still paints
-  if (!b.transparent) {
-    // An opaque bitmap may hold any alpha byte; it paints as opaque.
-    for (int y = 0; y < image.height(); ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-      for (int x = 0; x < image.width(); ++x) row[x] |= 0xff000000u;
-    }
-  }
-  return image;
+  return cache_.scriptBitmap(fillBitmaps[fill.bitmapId - 1]);
 }
 
 QBrush DisplayRenderer::brushFor(const swf::FillStyle& fill, const CxForm& cx, bool& smooth,

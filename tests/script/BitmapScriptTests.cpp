@@ -10,6 +10,7 @@
 #include "engine/core/Movie.h"
 #include "engine/core/Player.h"
 #include "engine/core/Timeline.h"
+#include "engine/render/StageRenderer.h"
 #include "engine/script/player/PlayerScripts.h"
 #include "tests/engine/Fixtures.h"
 #include "tests/script/PlayerSession.h"
@@ -304,6 +305,30 @@ TEST(BitmapDataScript, BeginBitmapFillPaintsTheLivePixelsRepeated) {
   for (auto [x, y] : {std::pair{2, 2}, {7, 2}, {2, 7}, {12, 2}, {17, 12}}) call(a, "out", "getPixel", {x, y}).trace();
   Played p(a);
   EXPECT_EQ(p.lines, (Lines{"16711680", "65280", "255", "16711680", "65280"}));
+}
+
+// A stage redrawn after the script changed the bitmap shows the new pixels, and one redrawn
+// without a change the same ones.
+TEST(BitmapDataScript, BitmapFillOnStageFollowsLaterChanges) {
+  Asm first;
+  makeClip(first);
+  construct(first, "b", "display", "BitmapData", {2, 2, false, static_cast<double>(0xffff0000u)});
+  construct(first, "m", "geom", "Matrix", {5, 0, 0, 5, 0, 0});
+  bitmapFilledSquare(first, {"$b", "$m"}, 10);
+  Asm second;
+  call(second, "b", "setPixel", {0, 0, static_cast<double>(0x0000ff)}).pop();
+  second.op(0x07);  // stop
+  PlayerSession session(makeMovie(100, 100, {doAction(first), kShow, doAction(second), kShow}), {.version = 10});
+  render::StageRenderer renderer;
+  render::StageOptions options;
+  options.viewport = QSize(100, 100);
+  auto pixel = [&](int x, int y) { return renderer.render(*session.player, options).pixel(x, y) & 0xffffffu; };
+  EXPECT_EQ(pixel(2, 2), 0xff0000u);
+  session.tick();
+  EXPECT_EQ(pixel(2, 2), 0x0000ffu);
+  EXPECT_EQ(pixel(7, 2), 0xff0000u);
+  session.player->context().changed();
+  EXPECT_EQ(pixel(2, 2), 0x0000ffu);
 }
 
 // The fill the arguments make: repeating and not smoothed unless told, the matrix taken
