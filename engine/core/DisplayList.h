@@ -82,6 +82,9 @@ struct DisplayObjectFields {
     double x = 0, y = 0, width = 0, height = 0;
   };
   std::optional<ScrollRect> scrollRect;
+  // scale9Grid as a script set it (twips), in place of the definition's grid; one without
+  // area turns the grid off.
+  std::optional<ScrollRect> scriptGrid;
   WeakObjectHandle dropTarget;  // the clip this object was last dragged (startDrag) onto
 
   DisplayObjectFields();

@@ -171,6 +171,9 @@ void MovieData::appendTag(const swf::Tag& tag) {
         } else if constexpr (std::is_same_v<T, swf::DefineButtonCxform>) {
           auto it = characters_.find(t.buttonId);
           if (it != characters_.end()) it->second->buttonCxform = t.cxform;
+        } else if constexpr (std::is_same_v<T, swf::DefineScalingGrid>) {
+          auto it = characters_.find(t.characterId);
+          if (it != characters_.end()) it->second->scalingGrid = t.splitter;
         } else if constexpr (std::is_same_v<T, swf::RawTag>) {
           if (t.code == kCsmTextSettingsCode) readTextRenderSettings(t.data);
         } else if constexpr (std::is_same_v<T, swf::DefineSceneAndFrameLabelData>) {

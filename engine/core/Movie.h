@@ -81,6 +81,7 @@ struct Character : std::enable_shared_from_this<Character> {
   std::uint16_t id = 0;
   CharacterBody body;
   std::optional<swf::ColorTransform> buttonCxform;  // DefineButtonCxform
+  std::optional<swf::Rect> scalingGrid;             // DefineScalingGrid: the middle cell, twips
   // Made by a clip's drawing methods: replaced whenever the drawing changes, so caches
   // keep such shapes apart from the movie's own.
   bool drawn = false;

@@ -11,6 +11,7 @@
 #include "engine/core/Timeline.h"
 #include "engine/render/Effects.h"
 #include "engine/render/Gradient.h"
+#include "engine/render/ScalingGrid.h"
 #include "engine/render/ScanFill.h"
 #include "engine/render/Text.h"
 #include "engine/render/VideoPicture.h"
@@ -229,7 +230,7 @@ void DisplayRenderer::drawContent(QPainter& painter, const DisplayObject& object
     // A clip holding a loaded movie draws its children from that movie's definitions.
     const MovieData* outer = movie_;
     if (object.sprite->movie()) movie_ = object.sprite->movie().get();
-    drawTimeline(painter, *object.sprite, world, cx);
+    if (!drawGridScaled(painter, object, world, cx)) drawTimeline(painter, *object.sprite, world, cx);
     movie_ = outer;
   } else if (const DisplayList* children = childrenOf(object)) {
     drawList(painter, *children, world, cx);
@@ -241,6 +242,59 @@ void DisplayRenderer::drawTimeline(QPainter& painter, const Timeline& timeline, 
   if (auto drawn = timeline.drawing().shape())
     drawShape(painter, cache_.shape(drawn, 0), world, cx, drawn->fillBitmaps);
   drawList(painter, timeline.displayList(), world, cx);
+}
+
+bool DisplayRenderer::drawGridScaled(QPainter& painter, const DisplayObject& object, const QTransform& world,
+                                     const CxForm& cx) {
+  QRectF grid;
+  if (object.scriptGrid) grid = QRectF(object.scriptGrid->x, object.scriptGrid->y, object.scriptGrid->width,
+                                       object.scriptGrid->height);
+  else if (const auto& defined = object.placement.character->scalingGrid)
+    grid = QRectF(QPointF(defined->xMin, defined->yMin), QPointF(defined->xMax, defined->yMax));
+  if (grid.isEmpty() || !object.sprite || object.scrollRect) return false;
+  const Affine own = Affine::from(object.placement.matrix);
+  if (own.b != 0 || own.c != 0 || own.a == 0 || own.d == 0) return false;
+  const Timeline& timeline = *object.sprite;
+  const Box content = timelineBounds(timeline, Affine{}, *movie_);
+  if (content.empty) return false;
+  const double scaleX = std::abs(own.a), scaleY = std::abs(own.d);
+  const auto warp =
+      ScalingGridWarp::make(QRectF(QPointF(content.xMin, content.yMin), QPointF(content.xMax, content.yMax)),
+                            grid, scaleX, scaleY);
+  if (!warp) return false;
+  // The warped outlines carry the clip's scale; what is left of its matrix places them.
+  const QTransform unscaled = QTransform::fromScale(1 / scaleX, 1 / scaleY) * world;
+  const QTransform scale = QTransform::fromScale(scaleX, scaleY);
+  if (auto drawn = timeline.drawing().shape())
+    drawShape(painter, warpedShape(cache_.shape(drawn, 0), QTransform(), *warp), unscaled, cx, drawn->fillBitmaps, scale);
+  const auto& objects = timeline.displayList().objects();
+  for (auto it = objects.begin(); it != objects.end();) {
+    const DisplayObject& child = it->second;
+    if (child.placement.clipDepth > 0) {
+      // A mask and what it clips keep the usual scaling.
+      auto end = std::next(it);
+      while (end != objects.end() && end->first <= child.placement.clipDepth) ++end;
+      drawObjects(painter, it, end, world, cx);
+      it = end;
+      continue;
+    }
+    ++it;
+    const Character* character = child.placement.character.get();
+    const bool plainShape = character && child.placement.visible && !needsLayer(child) && !child.scrollRect &&
+                            !resolve(child.scriptMask) && !isScriptMask(child) &&
+                            (std::holds_alternative<swf::DefineShape>(character->body) ||
+                             std::holds_alternative<swf::DefineMorphShape>(character->body));
+    if (!plainShape) {
+      if (!isScriptMask(child)) drawObject(painter, child, world, cx);
+      continue;
+    }
+    const BuiltShape* shape = cache_.shapeOf(*character, child.placement.ratio);
+    if (!shape) continue;
+    const QTransform placement = toQTransform(child.placement.matrix);
+    drawShape(painter, warpedShape(*shape, placement, *warp), unscaled, cx * CxForm::from(child.placement.cxform), {},
+              placement * scale);
+  }
+  return true;
 }
 
 void DisplayRenderer::drawScriptBitmap(QPainter& painter, const DisplayObject& object, const QTransform& world,
@@ -270,19 +324,7 @@ void DisplayRenderer::drawScriptBitmap(QPainter& painter, const DisplayObject& o
 QImage DisplayRenderer::fillImage(const swf::FillStyle& fill, FillBitmaps fillBitmaps) {
   if (fillBitmaps.empty()) return cache_.bitmap(*movie_, fill.bitmapId);
   if (fill.bitmapId == 0 || fill.bitmapId > fillBitmaps.size()) return {};
-  const ScriptBitmap& b = *fillBitmaps[fill.bitmapId - 1];
-  if (b.pixels.empty()) return {};
-  QImage image(reinterpret_cast<const uchar*>(b.pixels.data()), b.width, b.height, b.width * 4,
-               QImage::Format_ARGB32_Premultiplied);
-  image = image.copy();  // the script may change its pixels while the brush still paints
-  if (!b.transparent) {
-    // An opaque bitmap may hold any alpha byte; it paints as opaque.
-    for (int y = 0; y < image.height(); ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-      for (int x = 0; x < image.width(); ++x) row[x] |= 0xff000000u;
-    }
-  }
-  return image;
+  return cache_.scriptBitmap(fillBitmaps[fill.bitmapId - 1]);
 }
 
 QBrush DisplayRenderer::brushFor(const swf::FillStyle& fill, const CxForm& cx, bool& smooth,
@@ -309,7 +351,7 @@ QBrush DisplayRenderer::brushFor(const swf::FillStyle& fill, const CxForm& cx, b
 }
 
 void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, const QTransform& shapeWorld,
-                                const CxForm& cx, FillBitmaps fillBitmaps) {
+                                const CxForm& cx, FillBitmaps fillBitmaps, const QTransform& paintSpace) {
   // Aliased drawing: a pixel whose centre lies exactly on an edge is decided the other way
   // round in the movie's rasterizer than in the painter's; a tiny shift settles ties as the
   // movie does (fills: left and down, lines: left and up).
@@ -323,6 +365,7 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
       bool smooth = false;
       QBrush brush = brushFor(style, cx, smooth, fillBitmaps);
       if (brush.style() == Qt::NoBrush) continue;
+      if (!paintSpace.isIdentity()) brush.setTransform(brush.transform() * paintSpace);
       if (swf::fill::isBitmap(style.type)) painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth && antialias_);
       if (style.type == swf::fill::kClippedBitmap || style.type == swf::fill::kHardClippedBitmap) {
         // Clipped bitmaps: the image once, inside the shape.
@@ -346,7 +389,9 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
       QPen pen;
       if (style.fill) {
         bool smooth = false;
-        pen.setBrush(brushFor(*style.fill, cx, smooth, fillBitmaps));
+        QBrush brush = brushFor(*style.fill, cx, smooth, fillBitmaps);
+        if (!paintSpace.isIdentity()) brush.setTransform(brush.transform() * paintSpace);
+        pen.setBrush(brush);
       } else {
         pen.setColor(cx.apply(style.color));
       }

@@ -45,8 +45,12 @@ class DisplayRenderer {
   // A drawn shape's bitmap fills take their pixels from `fillBitmaps`, the movie's shapes from
   // its bitmap characters.
   using FillBitmaps = std::span<const std::shared_ptr<const ScriptBitmap>>;
+  // `paintSpace` maps the fills' own space (the shape's) to the space of the outlines.
   void drawShape(QPainter& painter, const BuiltShape& shape, const QTransform& world, const CxForm& cx,
-                 FillBitmaps fillBitmaps = {});
+                 FillBitmaps fillBitmaps = {}, const QTransform& paintSpace = {});
+  // A scaled clip with a scaling grid: its shapes warped by the grid, the rest scaled as
+  // usual. False when the grid does not apply (no grid, rotated or skewed, scroll rect).
+  bool drawGridScaled(QPainter& painter, const DisplayObject& object, const QTransform& world, const CxForm& cx);
   // Fills `path` (in shape space) without anti-aliasing, pixels chosen by the movie's rule.
   void fillAliased(QPainter& painter, const QPainterPath& path, const QTransform& world, const QBrush& brush);
   // Paints the device pixels `area` with `brush` (in the space `world` maps to the device).

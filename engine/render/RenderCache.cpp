@@ -77,6 +77,29 @@ const QImage& RenderCache::bitmap(const MovieData& movie, std::uint16_t id) {
   return bitmaps_.emplace(key, BitmapEntry{std::move(c), std::move(image)}).first->second.image;
 }
 
+const QImage& RenderCache::scriptBitmap(const std::shared_ptr<const ScriptBitmap>& bitmap) {
+  static const QImage kNoImage;
+  if (!bitmap || bitmap->pixels.empty()) return kNoImage;
+  auto it = scriptBitmaps_.find(bitmap.get());
+  if (it != scriptBitmaps_.end() && it->second.revision == bitmap->revision) return it->second.image;
+  constexpr std::size_t kMaxScriptBitmaps = 256;
+  if (it == scriptBitmaps_.end() && scriptBitmaps_.size() >= kMaxScriptBitmaps) scriptBitmaps_.clear();
+  // A copy: the script may change its pixels while a brush still paints with them.
+  QImage image = QImage(reinterpret_cast<const uchar*>(bitmap->pixels.data()), bitmap->width, bitmap->height,
+                        bitmap->width * 4, QImage::Format_ARGB32_Premultiplied)
+                     .copy();
+  if (!bitmap->transparent) {
+    // An opaque bitmap may hold any alpha byte; it paints as opaque.
+    for (int y = 0; y < image.height(); ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) row[x] |= 0xff000000u;
+    }
+  }
+  ScriptBitmapEntry& entry = scriptBitmaps_[bitmap.get()];
+  entry = ScriptBitmapEntry{bitmap, bitmap->revision, std::move(image)};
+  return entry.image;
+}
+
 const QPainterPath& RenderCache::glyph(const Character& font, std::size_t index) {
   const auto* f = std::get_if<FontDefinition>(&font.body);
   if (!f || index >= f->glyphs.size()) return kNoPath;
@@ -110,6 +133,7 @@ void RenderCache::clear() {
   morphs_.clear();
   bitmaps_.clear();
   glyphs_.clear();
+  scriptBitmaps_.clear();
 }
 
 }  // namespace plavex::engine::render

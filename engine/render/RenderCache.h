@@ -21,6 +21,9 @@ class RenderCache {
   // A bitmap by character id, decoded on first use; null image when missing or broken.
   const QImage& bitmap(const MovieData& movie, std::uint16_t id);
   const QPainterPath& glyph(const Character& font, std::size_t index);
+  // A script's bitmap as an image to paint with (an opaque one with every alpha byte full),
+  // made again only when its pixels have changed.
+  const QImage& scriptBitmap(const std::shared_ptr<const ScriptBitmap>& bitmap);
   // Shapes drawn at high quality are kept as small images per character, ratio, colour
   // transform, linear part of the transform and half-pixel offset, so that a shape that
   // only moves is blitted instead of filled again.
@@ -58,6 +61,12 @@ class RenderCache {
   // By definition, so that a loaded movie's pictures and the root's do not mix.
   std::unordered_map<const Character*, BitmapEntry> bitmaps_;
   std::map<std::pair<const Character*, std::size_t>, QPainterPath> glyphs_;
+  struct ScriptBitmapEntry {
+    std::shared_ptr<const ScriptBitmap> keep;
+    std::uint64_t revision = 0;
+    QImage image;
+  };
+  std::unordered_map<const ScriptBitmap*, ScriptBitmapEntry> scriptBitmaps_;
 };
 
 }  // namespace plavex::engine::render

@@ -447,6 +447,47 @@ TEST(Render, ScrollRectShowsItsWindowAtTheClipsOrigin) {
   EXPECT_EQ(at(renderer.render(player, o), 7, 5), 0x0000FFu) << "an empty window shows nothing";
 }
 
+// A sprite holding a 20 × 20 px square: its left quarter red, the rest green; the sprite's
+// grid has its middle cell at 5..15 px. Placed at 3 times its width, so 60 px wide.
+std::vector<Tag> gridScaledSquare(bool withGrid, std::int32_t scaleX = 3 * 65536) {
+  swf::DefineSprite sprite;
+  sprite.id = 10;
+  sprite.frameCount = 1;
+  sprite.tags = {Tag{place(1, 1)}, Tag{place(2, 2)}, kShow};
+  std::vector<Tag> tags = {background(0, 0, 255), Tag{rectShape(1, 0, 0, 100, 400, solid(255, 0, 0))},
+                           Tag{rectShape(2, 100, 0, 300, 400, solid(0, 255, 0))}, Tag{sprite}};
+  if (withGrid) tags.push_back(Tag{swf::DefineScalingGrid{10, swf::Rect{100, 300, 100, 300}}});
+  swf::PlaceObject holder = place(1, 10, 200, 200);
+  holder.matrix->scaleX = scaleX;
+  tags.push_back(Tag{holder});
+  tags.push_back(kShow);
+  return tags;
+}
+
+TEST(Render, ScalingGridKeepsTheCornerCellsWhileTheClipStretches) {
+  for (bool withGrid : {true, false}) {
+    QImage image = renderMovie(makeMovie(80, 40, gridScaledSquare(withGrid)));
+    // The clip spans x 10..70 either way; only the left cell's width differs.
+    EXPECT_EQ(at(image, 12, 20), 0xFF0000u) << "grid " << withGrid;
+    EXPECT_EQ(at(image, 20, 20), withGrid ? 0x00FF00u : 0xFF0000u) << "grid " << withGrid;
+    EXPECT_EQ(at(image, 69, 20), 0x00FF00u) << "grid " << withGrid;
+    EXPECT_EQ(at(image, 71, 20), 0x0000FFu) << "grid " << withGrid;
+  }
+}
+
+TEST(Render, ScalingGridFollowsAMirroredClipAndSharesTooLittleRoom) {
+  // Mirrored: the clip runs 60 px to the left of its origin (x -50..10 is off the stage
+  // but the right corner cell, red there, sits at its end: x 5..10).
+  QImage mirrored = renderMovie(makeMovie(80, 40, gridScaledSquare(true, -3 * 65536)));
+  EXPECT_EQ(at(mirrored, 7, 20), 0xFF0000u);
+  EXPECT_EQ(at(mirrored, 2, 20), 0x00FF00u);
+  // Squeezed to half its width (10 px): the corner cells share what room there is.
+  QImage squeezed = renderMovie(makeMovie(80, 40, gridScaledSquare(true, 65536 / 2)));
+  EXPECT_EQ(at(squeezed, 12, 20), 0xFF0000u);
+  EXPECT_EQ(at(squeezed, 17, 20), 0x00FF00u);
+  EXPECT_EQ(at(squeezed, 21, 20), 0x0000FFu);
+}
+
 }  // namespace
 }  // namespace plavex::engine
 

@@ -10,6 +10,7 @@
 #include "engine/core/Movie.h"
 #include "engine/core/Player.h"
 #include "engine/core/Timeline.h"
+#include "engine/render/StageRenderer.h"
 #include "engine/script/player/PlayerScripts.h"
 #include "tests/engine/Fixtures.h"
 #include "tests/script/PlayerSession.h"
@@ -306,6 +307,30 @@ TEST(BitmapDataScript, BeginBitmapFillPaintsTheLivePixelsRepeated) {
   EXPECT_EQ(p.lines, (Lines{"16711680", "65280", "255", "16711680", "65280"}));
 }
 
+// A stage redrawn after the script changed the bitmap shows the new pixels, and one redrawn
+// without a change the same ones.
+TEST(BitmapDataScript, BitmapFillOnStageFollowsLaterChanges) {
+  Asm first;
+  makeClip(first);
+  construct(first, "b", "display", "BitmapData", {2, 2, false, static_cast<double>(0xffff0000u)});
+  construct(first, "m", "geom", "Matrix", {5, 0, 0, 5, 0, 0});
+  bitmapFilledSquare(first, {"$b", "$m"}, 10);
+  Asm second;
+  call(second, "b", "setPixel", {0, 0, static_cast<double>(0x0000ff)}).pop();
+  second.op(0x07);  // stop
+  PlayerSession session(makeMovie(100, 100, {doAction(first), kShow, doAction(second), kShow}), {.version = 10});
+  render::StageRenderer renderer;
+  render::StageOptions options;
+  options.viewport = QSize(100, 100);
+  auto pixel = [&](int x, int y) { return renderer.render(*session.player, options).pixel(x, y) & 0xffffffu; };
+  EXPECT_EQ(pixel(2, 2), 0xff0000u);
+  session.tick();
+  EXPECT_EQ(pixel(2, 2), 0x0000ffu);
+  EXPECT_EQ(pixel(7, 2), 0xff0000u);
+  session.player->context().changed();
+  EXPECT_EQ(pixel(2, 2), 0x0000ffu);
+}
+
 // The fill the arguments make: repeating and not smoothed unless told, the matrix taken
 // from pixels to twips; no BitmapData, no fill.
 TEST(BitmapDataScript, BeginBitmapFillArguments) {
@@ -382,32 +407,39 @@ TEST(TransformScript, MatrixAndColourReachTheClip) {
   EXPECT_EQ(clip->placement.cxform.addG, 64);
 }
 
-TEST(ScrollRectScript, ARectangleReachesTheClipAndANonObjectTurnsItOff) {
-  for (bool turnOff : {false, true}) {
-    Asm a;
-    makeClip(a);
-    member(a, "clip", "scrollRect").trace();
-    construct(a, "r", "geom", "Rectangle", {10, 5, 8, 4});
-    a.push({"clip"}).getVar().push({"scrollRect", "r"}).getVar().setMember();
-    if (turnOff) setMember(a, "clip", "scrollRect", NullV{});
-    a.push({"got"});
-    member(a, "clip", "scrollRect");
-    a.op(0x3C);
-    member(a, "got", "x").trace();
-    member(a, "got", "height").trace();
-    Played p(a);
-    const DisplayObject* clip = p.player->displayList().at(kScriptDepthOffset + 1);
-    ASSERT_TRUE(clip);
-    if (turnOff) {
-      EXPECT_EQ(p.lines, (Lines{"undefined", "undefined", "undefined"}));
-      EXPECT_FALSE(clip->scrollRect);
-    } else {
-      EXPECT_EQ(p.lines, (Lines{"undefined", "10", "4"}));
-      ASSERT_TRUE(clip->scrollRect);
-      EXPECT_EQ(clip->scrollRect->x, 200);
-      EXPECT_EQ(clip->scrollRect->height, 80);
+// scrollRect and scale9Grid take a Rectangle in pixels and keep it in twips.
+TEST(ClipRectangleScript, ARectangleReachesTheClipAndANonObjectTurnsItOff) {
+  using Area = std::optional<DisplayObject::ScrollRect> DisplayObject::*;
+  const std::pair<const char*, Area> properties[] = {{"scrollRect", &DisplayObject::scrollRect},
+                                                     {"scale9Grid", &DisplayObject::scriptGrid}};
+  for (const auto& [name, field] : properties)
+    for (bool turnOff : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (turnOff ? " turned off" : ""));
+      Asm a;
+      makeClip(a);
+      member(a, "clip", name).trace();
+      construct(a, "r", "geom", "Rectangle", {10, 5, 8, 4});
+      a.push({"clip"}).getVar().push({name, "r"}).getVar().setMember();
+      if (turnOff) setMember(a, "clip", name, NullV{});
+      a.push({"got"});
+      member(a, "clip", name);
+      a.op(0x3C);
+      member(a, "got", "x").trace();
+      member(a, "got", "height").trace();
+      Played p(a);
+      const DisplayObject* clip = p.player->displayList().at(kScriptDepthOffset + 1);
+      ASSERT_TRUE(clip);
+      const auto& area = clip->*field;
+      if (turnOff) {
+        EXPECT_EQ(p.lines, (Lines{"undefined", "undefined", "undefined"}));
+        EXPECT_TRUE(!area || area->width == 0);
+      } else {
+        EXPECT_EQ(p.lines, (Lines{"undefined", "10", "4"}));
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->x, 200);
+        EXPECT_EQ(area->height, 80);
+      }
     }
-  }
 }
 
 TEST(ColorScript, SetRgbAndTransformRoundTrip) {

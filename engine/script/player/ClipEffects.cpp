@@ -1,4 +1,5 @@
-// The SWF 8 display effects of MovieClip scripts set: blendMode and cacheAsBitmap.
+// The SWF 8 display effects of MovieClip scripts set: blendMode, scrollRect, scale9Grid and
+// cacheAsBitmap.
 #include <array>
 #include <cmath>
 #include <optional>
@@ -31,6 +32,25 @@ std::optional<std::uint8_t> blendModeOf(Vm& vm, const Value& v) {
     if (mode >= 1 && mode < kBlendNames.size()) return mode;
   }
   return std::nullopt;
+}
+
+// A flash.geom.Rectangle in pixels for a rectangle in twips, and back.
+Value rectangleValue(Vm& vm, const engine::DisplayObject::ScrollRect& r) {
+  Object* proto = vm.protoOf("flash.geom.Rectangle");
+  Object* rect = vm.make(ObjectKind::Plain, proto ? proto : vm.protoOf("Object"));
+  rect->setOwn("x", r.x / 20.0);
+  rect->setOwn("y", r.y / 20.0);
+  rect->setOwn("width", r.width / 20.0);
+  rect->setOwn("height", r.height / 20.0);
+  return Value(rect);
+}
+
+engine::DisplayObject::ScrollRect rectangleFrom(Vm& vm, const Value& rect) {
+  auto twips = [&](const char* name) {
+    const double v = vm.toNumber(vm.getMember(rect, name)) * 20.0;
+    return std::isfinite(v) ? v : 0.0;
+  };
+  return {twips("x"), twips("y"), twips("width"), twips("height")};
 }
 
 }  // namespace
@@ -66,27 +86,36 @@ void installClipEffects(PlayerScripts& scripts) {
     ClipObject* clip = clipOf(a.thisValue);
     engine::DisplayObject* o = clip ? clip->object() : nullptr;
     if (!o || !o->scrollRect) return Value();
-    const auto& r = *o->scrollRect;
-    Object* proto = vm.protoOf("flash.geom.Rectangle");
-    Object* rect = vm.make(ObjectKind::Plain, proto ? proto : vm.protoOf("Object"));
-    rect->setOwn("x", r.x / 20.0);
-    rect->setOwn("y", r.y / 20.0);
-    rect->setOwn("width", r.width / 20.0);
-    rect->setOwn("height", r.height / 20.0);
-    return Value(rect);
+    return rectangleValue(vm, *o->scrollRect);
   }, [owner](Vm& vm, const CallArgs& a) -> Value {
     ClipObject* clip = clipOf(a.thisValue);
     engine::DisplayObject* o = clip ? clip->object() : nullptr;
     if (!o) return Value();
-    if (a[0].isObject()) {
-      auto twips = [&](const char* name) {
-        const double v = vm.toNumber(vm.getMember(a[0], name)) * 20.0;
-        return std::isfinite(v) ? v : 0.0;
-      };
-      o->scrollRect = engine::DisplayObject::ScrollRect{twips("x"), twips("y"), twips("width"), twips("height")};
-    } else {
-      o->scrollRect.reset();
+    if (a[0].isObject()) o->scrollRect = rectangleFrom(vm, a[0]);
+    else o->scrollRect.reset();
+    if (engine::Player* p = owner->player()) p->context().changed();
+    return Value();
+  });
+  // scale9Grid: the middle cell of nine-slice scaling (pixels), the definition's until a
+  // script sets one; anything but an object turns it off.
+  accessor("scale9Grid", [](Vm& vm, const CallArgs& a) -> Value {
+    ClipObject* clip = clipOf(a.thisValue);
+    engine::DisplayObject* o = clip ? clip->object() : nullptr;
+    if (!o) return Value();
+    engine::DisplayObject::ScrollRect r;
+    if (o->scriptGrid) {
+      r = *o->scriptGrid;
+    } else if (o->placement.character && o->placement.character->scalingGrid) {
+      const auto& g = *o->placement.character->scalingGrid;
+      r = {double(g.xMin), double(g.yMin), double(g.xMax - g.xMin), double(g.yMax - g.yMin)};
     }
+    if (!(r.width > 0 && r.height > 0)) return Value();
+    return rectangleValue(vm, r);
+  }, [owner](Vm& vm, const CallArgs& a) -> Value {
+    ClipObject* clip = clipOf(a.thisValue);
+    engine::DisplayObject* o = clip ? clip->object() : nullptr;
+    if (!o) return Value();
+    o->scriptGrid = a[0].isObject() ? rectangleFrom(vm, a[0]) : engine::DisplayObject::ScrollRect{};
     if (engine::Player* p = owner->player()) p->context().changed();
     return Value();
   });
