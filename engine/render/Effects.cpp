@@ -46,7 +46,7 @@ void boxLine(int* data, int count, int stride, int window, std::vector<int>& cop
   int sum = 0;
   for (int i = -before; i <= after; ++i) sum += value(i);
   for (int i = 0; i < count; ++i) {
-    data[i * stride] = (sum + window / 2) / window;
+    data[i * stride] = sum / window;
     sum += value(i + after + 1) - value(i - before);
   }
 }
@@ -296,6 +296,23 @@ QMargins filterReach(const swf::Filter& f, double scale) {
     }
     default: return QMargins();
   }
+}
+
+int filterLayerMargin(const std::vector<swf::Filter>& filters, double scale) {
+  constexpr int kWidest = 512;
+  int margin = 0;
+  for (const auto& f : filters) {
+    const QMargins m = filterReach(f, scale);
+    margin += std::max({m.left(), m.top(), m.right(), m.bottom()});
+    if (margin >= kWidest) return kWidest;
+  }
+  return margin;
+}
+
+QTransform filterLayerWorld(const QTransform& world, bool aliased) {
+  const double corner = aliased ? 0.5 : 0.0;
+  return QTransform(world.m11(), world.m12(), world.m21(), world.m22(), std::floor(world.dx()) + corner,
+                    std::floor(world.dy()) + corner);
 }
 
 int filterMargin(const std::vector<swf::Filter>& filters, double scale) {

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QMargins>
+#include <QTransform>
 #include <vector>
 
 #include "engine/format/Records.h"
@@ -18,6 +19,15 @@ void applyFilters(QImage& image, const std::vector<swf::Filter>& filters, double
 
 // How far one filter's effect reaches past the content on each side, in image pixels.
 QMargins filterReach(const swf::Filter& filter, double scale);
+
+// How far a layer for `filters` must reach past the area it shows, in image pixels: what
+// lies that far outside can still spread into view. Limited, to keep layers small.
+int filterLayerMargin(const std::vector<swf::Filter>& filters, double scale);
+
+// Where an object under filters is drawn on its layer: from a whole-pixel origin (the
+// fraction of its position dropped) and, when drawn without anti-aliasing, with its pixels
+// taken at their top-left corners rather than their centres.
+QTransform filterLayerWorld(const QTransform& world, bool aliased);
 
 // How far filters spread beyond the content, in image pixels.
 int filterMargin(const std::vector<swf::Filter>& filters, double scale);
