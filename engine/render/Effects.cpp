@@ -325,15 +325,6 @@ QTransform filterLayerWorld(const QTransform& world, bool aliased) {
                     std::floor(world.dy()) + corner);
 }
 
-int filterMargin(const std::vector<swf::Filter>& filters, double scale) {
-  double margin = 0;
-  for (const auto& f : filters) {
-    double b = std::max(f.blurX, f.blurY) / 65536.0 * std::max(1, int(f.passes));
-    margin += (b + std::abs(f.distance / 65536.0)) * scale;
-  }
-  return static_cast<int>(std::ceil(std::min(margin, 512.0))) + 2;
-}
-
 void applyFilters(QImage& image, const std::vector<swf::Filter>& filters, double scale) {
   if (image.isNull()) return;
   if (image.format() != QImage::Format_ARGB32_Premultiplied)
