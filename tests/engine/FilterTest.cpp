@@ -1,5 +1,5 @@
-// Filters as pixel operations: blur spread per pass, strength, convolution, and the
-// gradient glow and gradient bevel, each on a small image with a known shape.
+// Filters as pixel operations: the blur box and its spread per pass, strength, the glow's
+// falloff, convolution, the gradient glow and the bevels, each on a small image with a known shape.
 
 #include <gtest/gtest.h>
 
@@ -237,33 +237,26 @@ TEST(Filters, OuterBevelKeepsOffTheShape) {
 }
 
 TEST(Filters, OuterBevelLiesWholeBeneathATranslucentObject) {
-  // The bevel alone (the object left out) and the bevel with a half transparent object:
-  // inside the object the bevel shows through it undiminished.
+  // An unblurred bevel moved 2 px each way on a half transparent grey square from 6 to 18:
+  // 2 px inside the left edge the light falls in full (128 of coverage, red), inside the
+  // right edge the shade (blue); the object lies over either at its own transparency.
   swf::Filter f;
   f.type = swf::filter::kBevel;
   f.colors = {{255, 0, 0, 255}, {0, 0, 255, 255}};  // highlight, shadow
-  f.blurX = f.blurY = 4 * kOne;
+  f.blurX = f.blurY = kOne;
   f.distance = 2 * kOne;
   f.strength = 256;
   f.passes = 1;
-  QImage translucent(24, 24, QImage::Format_ARGB32_Premultiplied);
-  translucent.fill(Qt::transparent);
-  for (int y = 6; y < 18; ++y)
-    for (int x = 6; x < 18; ++x) translucent.setPixel(x, y, qRgba(64, 64, 64, 128));
-  QImage alone = translucent, with = translucent;
-  applyFilters(alone, {f}, 1.0);
   f.compositeSource = true;
-  applyFilters(with, {f}, 1.0);
-  for (const QPoint p : {QPoint(7, 12), QPoint(16, 12)}) {
-    const QRgb bevel = at(alone, p.x(), p.y());
-    ASSERT_GT(qAlpha(bevel), 0) << p.x();
-    const int k = 255 - 128;
-    EXPECT_EQ(at(with, p.x(), p.y()), qRgba(64 + qRed(bevel) * k / 255, 64 + qGreen(bevel) * k / 255,
-                                            64 + qBlue(bevel) * k / 255, 128 + qAlpha(bevel) * k / 255))
-        << p.x();
-  }
-  EXPECT_GT(qRed(at(alone, 7, 12)), 0) << "lit on the left";
-  EXPECT_GT(qBlue(at(alone, 16, 12)), 0) << "shaded on the right";
+  QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  for (int y = 6; y < 18; ++y)
+    for (int x = 6; x < 18; ++x) image.setPixel(x, y, qRgba(64, 64, 64, 128));
+  applyFilters(image, {f}, 1.0);
+  // 64 + 128 * 127 / 255 = 127 and 128 + 63 = 191.
+  EXPECT_EQ(at(image, 7, 12), qRgba(127, 64, 64, 191));
+  EXPECT_EQ(at(image, 16, 12), qRgba(64, 64, 127, 191));
+  EXPECT_EQ(at(image, 12, 12), qRgba(64, 64, 64, 128)) << "no light or shade away from the edges";
 }
 
 }  // namespace
