@@ -29,7 +29,6 @@ int filterLayerMargin(const std::vector<swf::Filter>& filters, double scale);
 // taken at their top-left corners rather than their centres.
 QTransform filterLayerWorld(const QTransform& world, bool aliased);
 
-
 // Composites `source` onto `target` at `offset` with a SWF blend mode (0..14).
 void blendInto(QImage& target, const QImage& source, QPoint offset, std::uint8_t mode);
 
