@@ -537,8 +537,13 @@ void DisplayRenderer::drawWithEffects(QPainter& painter, const DisplayObject& ob
   // Alpha and erase work on the layer of an enclosing object; straight on the stage
   // they leave nothing to change.
   if ((blend == 11 || blend == 12) && layerDepth_ == 0) return;
-  // The object alone on a transparent layer the size of the target.
-  QImage layer(target->size(), QImage::Format_ARGB32_Premultiplied);
+  // The object alone on a transparent layer the size of the target; with filters the layer
+  // reaches past the target by what they spread, so that a part of the object off the
+  // target still casts its effect onto it.
+  const auto& filters = object.placement.filters;
+  const int margin = filters.empty() ? 0 : filterLayerMargin(filters, stageScale_);
+  const QPoint layerOrigin(-margin, -margin);
+  QImage layer(target->size().grownBy(QMargins(margin, margin, margin, margin)), QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
   {
     ++layerDepth_;
@@ -549,13 +554,14 @@ void DisplayRenderer::drawWithEffects(QPainter& painter, const DisplayObject& ob
     QPainter lp(&layer);
     lp.setRenderHint(QPainter::Antialiasing, antialias_);
     lp.setRenderHint(QPainter::SmoothPixmapTransform, antialias_);
-    drawContent(lp, object, world, cx);
+    const QTransform layerWorld = filters.empty() ? world : filterLayerWorld(world, !antialias_);
+    drawContent(lp, object, layerWorld * QTransform::fromTranslate(margin, margin), cx);
   }
-  if (!object.placement.filters.empty()) applyFilters(layer, object.placement.filters, stageScale_);
+  if (!filters.empty()) applyFilters(layer, filters, stageScale_);
   painter.save();
   painter.resetTransform();
   if (object.placement.blendMode <= 2 || object.placement.blendMode > 14) {
-    painter.drawImage(0, 0, layer);
+    painter.drawImage(layerOrigin, layer);
   } else {
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     switch (object.placement.blendMode) {
@@ -570,12 +576,12 @@ void DisplayRenderer::drawWithEffects(QPainter& painter, const DisplayObject& ob
       default: {
         // Modes without a painter equivalent: our own pixel code on the target.
         painter.restore();
-        blendInto(*target, layer, QPoint(0, 0), object.placement.blendMode);
+        blendInto(*target, layer, layerOrigin, object.placement.blendMode);
         return;
       }
     }
     painter.setCompositionMode(mode);
-    painter.drawImage(0, 0, layer);
+    painter.drawImage(layerOrigin, layer);
   }
   painter.restore();
 }

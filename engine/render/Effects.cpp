@@ -35,37 +35,49 @@ Plane alphaPlane(const QImage& image, bool inverted, int dx, int dy) {
   return out;
 }
 
-// A box average over `window` values of every line of `count` values `stride` apart.
-void boxLine(int* data, int count, int stride, int window, std::vector<int>& copy) {
-  if (window <= 1 || count <= 1) return;
+// The box a blur of `size` pixels averages over: `size` pixels wide and centred on its
+// pixel, so that it takes the whole pixels inside it in full and the two it reaches into
+// at its ends in part (an even size half of each).
+struct Box {
+  int radius = 0;      // whole pixels on each side of the centre
+  int edgeWeight = 0;  // of each end pixel, in 1/256
+  int reach() const { return radius + (edgeWeight > 0 ? 1 : 0); }
+  std::int64_t divisor() const { return 256LL * (2 * radius + 1) + 2LL * edgeWeight; }
+};
+
+Box boxFor(double size) {
+  if (!(size >= 1)) return {};
+  size = std::min(size, 1023.0);
+  Box box;
+  box.radius = static_cast<int>(std::floor((size - 1) / 2));
+  box.edgeWeight = static_cast<int>(std::lround((size - (2 * box.radius + 1)) / 2 * 256));
+  if (box.edgeWeight >= 256) ++box.radius, box.edgeWeight = 0;
+  return box;
+}
+
+// Averages every line of `count` values `stride` apart over `box`; the averages truncate.
+void boxLine(int* data, int count, int stride, const Box& box, std::vector<int>& copy) {
+  if (box.reach() == 0 || count <= 1) return;
   copy.resize(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) copy[static_cast<std::size_t>(i)] = data[i * stride];
-  // The box reaches `before` values back and window - 1 - before ahead.
-  const int before = window / 2, after = window - 1 - before;
-  auto value = [&](int i) { return i < 0 || i >= count ? 0 : copy[static_cast<std::size_t>(i)]; };
-  int sum = 0;
-  for (int i = -before; i <= after; ++i) sum += value(i);
+  auto value = [&](int i) -> std::int64_t { return i < 0 || i >= count ? 0 : copy[static_cast<std::size_t>(i)]; };
+  const int r = box.radius;
+  const std::int64_t divisor = box.divisor();
+  std::int64_t whole = 0;  // the values from i - r to i + r
+  for (int i = -r; i <= r; ++i) whole += value(i);
   for (int i = 0; i < count; ++i) {
-    data[i * stride] = (sum + window / 2) / window;
-    sum += value(i + after + 1) - value(i - before);
+    const std::int64_t ends = value(i - r - 1) + value(i + r + 1);
+    data[i * stride] = static_cast<int>((whole * 256 + ends * box.edgeWeight) / divisor);
+    whole += value(i + r + 1) - value(i - r);
   }
 }
 
-// The box a blur of `size` pixels averages over: the widest odd count of pixels that fits
-// in the size, so that the box stays centred on its pixel (2 and less do not blur).
-int boxWindow(double size) {
-  const int whole = static_cast<int>(std::clamp(std::floor(size), 1.0, 1023.0));
-  return whole % 2 ? whole : whole - 1;
-}
-
 void blurPlane(Plane& plane, double sizeX, double sizeY, int passes) {
-  const int wx = boxWindow(sizeX), wy = boxWindow(sizeY);
+  const Box bx = boxFor(sizeX), by = boxFor(sizeY);
   std::vector<int> copy;
   for (int pass = 0; pass < passes; ++pass) {
-    if (wx > 1)
-      for (int y = 0; y < plane.height; ++y) boxLine(&plane.at(0, y), plane.width, 1, wx, copy);
-    if (wy > 1)
-      for (int x = 0; x < plane.width; ++x) boxLine(&plane.values[static_cast<std::size_t>(x)], plane.height, plane.width, wy, copy);
+    for (int y = 0; y < plane.height; ++y) boxLine(&plane.at(0, y), plane.width, 1, bx, copy);
+    for (int x = 0; x < plane.width; ++x) boxLine(&plane.values[static_cast<std::size_t>(x)], plane.height, plane.width, by, copy);
   }
 }
 
@@ -114,7 +126,6 @@ struct Placing {
   Side side = Side::Outer;
   bool knockout = false;  // only the effect remains, cut to its side
   bool hideObject = false;  // the effect alone
-  bool cutOuter = false;    // an outer effect stays off the shape even under it
 };
 
 // Puts `effect(x, y)` (a premultiplied colour) with the object in `image`.
@@ -127,7 +138,7 @@ void composite(QImage& image, const Placing& placing, Effect effect) {
       const int a = qAlpha(source);
       QRgb e = effect(x, y);
       if (placing.side == Side::Inner) e = scaled(e, a);
-      else if (placing.side == Side::Outer && (placing.knockout || placing.cutOuter)) e = scaled(e, 255 - a);
+      else if (placing.side == Side::Outer && placing.knockout) e = scaled(e, 255 - a);
       if (placing.knockout || placing.hideObject) d[x] = e;
       else if (placing.side == Side::Outer) d[x] = over(source, e);
       else d[x] = over(e, source);
@@ -167,7 +178,7 @@ void bevelLike(QImage& image, const swf::Filter& f, double scale, ColourOf colou
   blurPlane(light, bx, by, passes);
   const double strength = f.strength / 256.0;
   const Side side = f.onTop ? Side::Both : f.innerShadow ? Side::Inner : Side::Outer;
-  Placing placing{side, f.knockout, !f.compositeSource, true};
+  Placing placing{side, f.knockout, !f.compositeSource};
   composite(image, placing, [&](int x, int y) {
     return colourOf(std::clamp(static_cast<int>((shade.at(x, y) - light.at(x, y)) * strength), -255, 255));
   });
@@ -273,8 +284,7 @@ void blurImage(QImage& image, double sizeX, double sizeY, int passes) {
 
 QMargins filterReach(const swf::Filter& f, double scale) {
   const int passes = std::clamp(int(f.passes), 1, 15);
-  // A box of an odd number of pixels reaches half of it (rounded down) with every pass.
-  auto blurReach = [&](std::int32_t size) { return boxWindow(size / 65536.0 * scale) / 2 * passes; };
+  auto blurReach = [&](std::int32_t size) { return boxFor(size / 65536.0 * scale).reach() * passes; };
   const int bx = blurReach(f.blurX), by = blurReach(f.blurY);
   const double angle = f.angle / 65536.0, distance = f.distance / 65536.0 * scale;
   auto offset = [](double v) { return static_cast<int>(std::clamp(std::lround(v), -65536L, 65536L)); };
@@ -298,13 +308,21 @@ QMargins filterReach(const swf::Filter& f, double scale) {
   }
 }
 
-int filterMargin(const std::vector<swf::Filter>& filters, double scale) {
-  double margin = 0;
+int filterLayerMargin(const std::vector<swf::Filter>& filters, double scale) {
+  constexpr int kWidest = 512;
+  int margin = 0;
   for (const auto& f : filters) {
-    double b = std::max(f.blurX, f.blurY) / 65536.0 * std::max(1, int(f.passes));
-    margin += (b + std::abs(f.distance / 65536.0)) * scale;
+    const QMargins m = filterReach(f, scale);
+    margin += std::max({m.left(), m.top(), m.right(), m.bottom()});
+    if (margin >= kWidest) return kWidest;
   }
-  return static_cast<int>(std::ceil(std::min(margin, 512.0))) + 2;
+  return margin;
+}
+
+QTransform filterLayerWorld(const QTransform& world, bool aliased) {
+  const double corner = aliased ? 0.5 : 0.0;
+  return QTransform(world.m11(), world.m12(), world.m21(), world.m22(), std::floor(world.dx()) + corner,
+                    std::floor(world.dy()) + corner);
 }
 
 void applyFilters(QImage& image, const std::vector<swf::Filter>& filters, double scale) {

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QMargins>
+#include <QTransform>
 #include <vector>
 
 #include "engine/format/Records.h"
@@ -19,8 +20,14 @@ void applyFilters(QImage& image, const std::vector<swf::Filter>& filters, double
 // How far one filter's effect reaches past the content on each side, in image pixels.
 QMargins filterReach(const swf::Filter& filter, double scale);
 
-// How far filters spread beyond the content, in image pixels.
-int filterMargin(const std::vector<swf::Filter>& filters, double scale);
+// How far a layer for `filters` must reach past the area it shows, in image pixels: what
+// lies that far outside can still spread into view. Limited, to keep layers small.
+int filterLayerMargin(const std::vector<swf::Filter>& filters, double scale);
+
+// Where an object under filters is drawn on its layer: from a whole-pixel origin (the
+// fraction of its position dropped) and, when drawn without anti-aliasing, with its pixels
+// taken at their top-left corners rather than their centres.
+QTransform filterLayerWorld(const QTransform& world, bool aliased);
 
 // Composites `source` onto `target` at `offset` with a SWF blend mode (0..14).
 void blendInto(QImage& target, const QImage& source, QPoint offset, std::uint8_t mode);

@@ -1,5 +1,5 @@
-// Filters as pixel operations: blur spread per pass, strength, convolution, and the
-// gradient glow and gradient bevel, each on a small image with a known shape.
+// Filters as pixel operations: the blur box and its spread per pass, strength, the glow's
+// falloff, convolution, the gradient glow and the bevels, each on a small image with a known shape.
 
 #include <gtest/gtest.h>
 
@@ -37,10 +37,11 @@ swf::Filter blur(double size, int passes) {
 }
 
 TEST(Filters, EachBlurPassSpreadsABoxOfTheBlurSize) {
+  // An even size reaches half into one more pixel on each side.
   struct Case {
     double size;
     int passes, width;
-  } cases[] = {{5, 1, 5}, {5, 2, 9}, {5, 3, 13}, {3, 1, 3}, {4, 1, 3}, {6, 2, 9}, {2, 1, 1}, {1, 1, 1}};
+  } cases[] = {{5, 1, 5}, {5, 2, 9}, {5, 3, 13}, {3, 1, 3}, {4, 1, 5}, {6, 2, 13}, {2, 1, 3}, {1, 1, 1}};
   for (const auto& c : cases) {
     QImage image(32, 1, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -48,6 +49,25 @@ TEST(Filters, EachBlurPassSpreadsABoxOfTheBlurSize) {
     applyFilters(image, {blur(c.size, c.passes)}, 1.0);
     EXPECT_EQ(coveredWidth(image, 0), c.width) << c.size << " x" << c.passes;
   }
+}
+
+// The alpha of row 0 of a one-row image with a lone opaque pixel at 4, blurred.
+std::vector<int> blurredDot(double size) {
+  QImage image(9, 1, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  image.setPixel(4, 0, qRgba(255, 255, 255, 255));
+  applyFilters(image, {blur(size, 1)}, 1.0);
+  std::vector<int> out;
+  for (int x = 0; x < image.width(); ++x) out.push_back(qAlpha(image.pixel(x, 0)));
+  return out;
+}
+
+TEST(Filters, ABlurAveragesABoxAsWideAsItsSizeAndTruncates) {
+  // Five pixels in full: 255 / 5.
+  EXPECT_EQ(blurredDot(5), (std::vector<int>{0, 0, 51, 51, 51, 51, 51, 0, 0}));
+  // Four pixels wide: three in full and half of the next on each side; 255 / 4 = 63.75
+  // and 255 / 8 = 31.875, both truncated.
+  EXPECT_EQ(blurredDot(4), (std::vector<int>{0, 0, 31, 63, 63, 63, 31, 0, 0}));
 }
 
 swf::Filter glow(swf::Rgba colour, double size, double strength) {
@@ -71,6 +91,19 @@ TEST(Filters, GlowStrengthMultipliesItsAlphaUpToOpaque) {
   EXPECT_EQ(qAlpha(at(strong, 4, 10)), std::min(255, 3 * a));
   EXPECT_EQ(at(strong, 10, 10), qRgba(255, 255, 255, 255)) << "the object stays on top";
   EXPECT_EQ(qRed(at(strong, 4, 10)), qAlpha(at(strong, 4, 10))) << "red, premultiplied";
+}
+
+TEST(Filters, GlowFadesOutFromTheShapesEdgeAndCorner) {
+  // A red glow of size 5 around an opaque square from 8 to 16: along an edge the box
+  // still holds two, then one of its five pixels inside the square; past the corner both
+  // directions thin it, truncating each time (255 * 2 / 5 = 102, then 102 * 2 / 5 = 40.8).
+  QImage image = squareImage(24, 8, 16);
+  applyFilters(image, {glow({255, 0, 0, 255}, 5, 1)}, 1.0);
+  EXPECT_EQ(at(image, 7, 12), qRgba(102, 0, 0, 102));
+  EXPECT_EQ(at(image, 6, 12), qRgba(51, 0, 0, 51));
+  EXPECT_EQ(qAlpha(at(image, 5, 12)), 0);
+  EXPECT_EQ(at(image, 7, 7), qRgba(40, 0, 0, 40));
+  EXPECT_EQ(at(image, 8, 8), qRgba(255, 255, 255, 255)) << "the object on top";
 }
 
 swf::Filter convolution(int columns, int rows, std::vector<float> matrix) {
@@ -201,6 +234,29 @@ TEST(Filters, OuterBevelKeepsOffTheShape) {
   EXPECT_GT(qAlpha(beyondRight), 0);
   EXPECT_EQ(qRed(beyondRight), 0) << "the shadow is black";
   EXPECT_GT(qRed(beyondLeft), 0) << "the highlight is yellow";
+}
+
+TEST(Filters, OuterBevelLiesWholeBeneathATranslucentObject) {
+  // An unblurred bevel moved 2 px each way on a half transparent grey square from 6 to 18:
+  // 2 px inside the left edge the light falls in full (128 of coverage, red), inside the
+  // right edge the shade (blue); the object lies over either at its own transparency.
+  swf::Filter f;
+  f.type = swf::filter::kBevel;
+  f.colors = {{255, 0, 0, 255}, {0, 0, 255, 255}};  // highlight, shadow
+  f.blurX = f.blurY = kOne;
+  f.distance = 2 * kOne;
+  f.strength = 256;
+  f.passes = 1;
+  f.compositeSource = true;
+  QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  for (int y = 6; y < 18; ++y)
+    for (int x = 6; x < 18; ++x) image.setPixel(x, y, qRgba(64, 64, 64, 128));
+  applyFilters(image, {f}, 1.0);
+  // 64 + 128 * 127 / 255 = 127 and 128 + 63 = 191.
+  EXPECT_EQ(at(image, 7, 12), qRgba(127, 64, 64, 191));
+  EXPECT_EQ(at(image, 16, 12), qRgba(64, 64, 127, 191));
+  EXPECT_EQ(at(image, 12, 12), qRgba(64, 64, 64, 128)) << "no light or shade away from the edges";
 }
 
 }  // namespace

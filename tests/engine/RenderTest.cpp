@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <cmath>
 
 #include "engine/core/EditTextState.h"
 #include "engine/core/Player.h"
@@ -197,6 +198,60 @@ TEST(Render, EraseCutsTheEnclosingLayerAndSparesTheStage) {
     EXPECT_EQ(at(image, 10, 10), layered ? 0x0000FFu : 0xFF0000u) << "layered " << layered;
     EXPECT_EQ(at(image, 30, 10), 0xFF0000u) << "layered " << layered;
   }
+}
+
+swf::PlaceObject placeFiltered(std::uint16_t depth, std::uint16_t character, std::int32_t tx, std::int32_t ty,
+                               swf::Filter filter) {
+  swf::PlaceObject p = place(depth, character, tx, ty);
+  p.version = 3;
+  p.filters = std::vector<swf::Filter>{std::move(filter)};
+  return p;
+}
+
+TEST(Render, AFilteredObjectIsDrawnFromAWholePixelOnItsLayer) {
+  // A 10 px square at 4.95 px: drawn straight its pixels are those whose centres it
+  // covers, 5 to 14; under a filter (a blur too small to blur) it is drawn from pixel 4,
+  // its pixels taken at their corners: 4 to 13.
+  swf::Filter none;
+  none.type = swf::filter::kBlur;
+  none.blurX = none.blurY = 65536;
+  none.passes = 1;
+  for (bool filtered : {false, true}) {
+    swf::PlaceObject square = filtered ? placeFiltered(1, 1, 99, 99, none) : place(1, 1, 99, 99);
+    auto movie = makeMovie(
+        20, 20, {background(255, 255, 255), Tag{rectShape(1, 0, 0, 200, 200, solid(255, 0, 0))}, Tag{square}, kShow});
+    QImage image = renderMovie(movie);
+    const int first = filtered ? 4 : 5;
+    for (int i : {first, first + 9}) {
+      EXPECT_EQ(at(image, i, 10), 0xFF0000u) << "filtered " << filtered << " x " << i;
+      EXPECT_EQ(at(image, 10, i), 0xFF0000u) << "filtered " << filtered << " y " << i;
+    }
+    for (int i : {first - 1, first + 10}) {
+      EXPECT_EQ(at(image, i, 10), 0xFFFFFFu) << "filtered " << filtered << " x " << i;
+      EXPECT_EQ(at(image, 10, i), 0xFFFFFFu) << "filtered " << filtered << " y " << i;
+    }
+  }
+}
+
+TEST(Render, AShadowOfAnObjectAboveTheStageFallsIntoView) {
+  // A square wholly above the stage (rows -15 to -6) casts an unblurred black shadow
+  // 12 px down, onto the stage's top 7 rows.
+  swf::Filter shadow;
+  shadow.type = swf::filter::kDropShadow;
+  shadow.colors = {{0, 0, 0, 255}};
+  shadow.blurX = shadow.blurY = 65536;
+  shadow.angle = static_cast<std::int32_t>(std::lround(M_PI / 2 * 65536));
+  shadow.distance = 12 * 65536;
+  shadow.strength = 256;
+  shadow.passes = 1;
+  shadow.compositeSource = true;
+  auto movie = makeMovie(40, 40, {background(255, 255, 255), Tag{rectShape(1, 0, 0, 400, 200, solid(255, 0, 0))},
+                                  Tag{placeFiltered(1, 1, 200, -300, shadow)}, kShow});
+  QImage image = renderMovie(movie);
+  EXPECT_EQ(at(image, 15, 0), 0x000000u);
+  EXPECT_EQ(at(image, 15, 6), 0x000000u);
+  EXPECT_EQ(at(image, 15, 7), 0xFFFFFFu);
+  EXPECT_EQ(at(image, 5, 5), 0xFFFFFFu);
 }
 
 TEST(Render, StaticFrameDrawnAgainIsTheCachedImage) {

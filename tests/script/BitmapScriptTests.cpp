@@ -171,7 +171,8 @@ TEST(BitmapDataScript, ApplyFilterUsesTheRenderersFilters) {
   construct(a, "pt", "geom", "Point", {0, 0});
   construct(a, "blur", "filters", "BlurFilter", {4, 4, 1});
   callWith(a, "dot", "applyFilter", {"dot", "r", "pt", "blur"}).trace();
-  for (int x : {1, 2, 3})
+  // A blur of 4 averages three pixels in full and half of the next on each side.
+  for (int x : {0, 1, 3})
     call(a, "dot", "getPixel32", {x, 3}).trace();
   construct(a, "area", "geom", "Rectangle", {10, 10, 20, 20});
   construct(a, "wide", "filters", "BlurFilter", {8, 8, 2});
@@ -200,7 +201,7 @@ TEST(BitmapDataScript, ApplyFilterUsesTheRenderersFilters) {
   EXPECT_EQ(alpha(1), 0u) << "beyond the blur's reach";
   EXPECT_GT(alpha(2), 0u) << "the pixel spread";
   EXPECT_LT(alpha(3), 255u) << "and thinned";
-  EXPECT_EQ((Lines{p.lines[4], p.lines[5], p.lines[6], p.lines[7]}), (Lines{"4", "4", "32", "32"}));
+  EXPECT_EQ((Lines{p.lines[4], p.lines[5], p.lines[6], p.lines[7]}), (Lines{"2", "2", "36", "36"}));
   EXPECT_EQ(p.lines[8], "20") << "what is no filter grows nothing";
   EXPECT_EQ(p.lines[9], "0");
   EXPECT_EQ(p.lines[10], std::to_string(0x332211));
