@@ -68,8 +68,8 @@ std::uint32_t unpremultiply(std::uint32_t stored) {
   std::uint32_t a = stored >> 24;
   if (a == 255) return stored;
   if (a == 0) return 0;
-  // Nearest, halves going down.
-  auto u = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + (a - 1) / 2) / a); };
+  // c * 255 / a, rounded up only from five eighths on.
+  auto u = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 * 8 + 3 * a) / (8 * a)); };
   return pack(a, u(channel(stored, 16)), u(channel(stored, 8)), u(channel(stored, 0)));
 }
 
