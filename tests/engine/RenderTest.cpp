@@ -349,6 +349,34 @@ TEST(Render, AliasedLineCoversTheSamePixelsAsItsOutlineFilled) {
   EXPECT_EQ(at(image, 20, 22), 0xFFFFFFu);
 }
 
+// A 5 px line rising from (10, 50) to (50, 10) px, round ends.
+swf::DefineShape risingLine(bool pixelHinting) {
+  swf::DefineShape s = horizontalLine(1000, 100, pixelHinting);
+  s.shape.lines[0].startCapStyle = s.shape.lines[0].endCapStyle = 0;
+  swf::StyleChange start;
+  start.moveTo = swf::MoveTo{200, 1000};
+  start.lineStyle = 1u;
+  s.shape.records = {start, swf::StraightEdge{800, -800}};
+  s.bounds = s.edgeBounds = {100, 1100, 100, 1100};
+  return s;
+}
+
+// Aliased, pixels are taken by their centres, so hinting leaves a slanted line where it is:
+// its pixels are those of the same line unhinted, a band of 7 pixels across.
+TEST(Render, AliasedHintedSlantedLineKeepsItsPlace) {
+  auto draw = [](bool hinted) {
+    return renderMovie(makeMovie(60, 60, {background(255, 255, 255), Tag{risingLine(hinted)}, Tag{place(1, 1)}, kShow}));
+  };
+  const QImage hinted = draw(true), plain = draw(false);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) ASSERT_EQ(at(hinted, x, y), at(plain, x, y)) << x << ", " << y;
+  // Row 30 (centre 30.5): the line's middle is at x = 29.5, its edges 3.54 px either side.
+  EXPECT_EQ(at(hinted, 25, 30), 0xFFFFFFu);
+  EXPECT_EQ(at(hinted, 26, 30), 0x000000u);
+  EXPECT_EQ(at(hinted, 32, 30), 0x000000u);
+  EXPECT_EQ(at(hinted, 33, 30), 0xFFFFFFu);
+}
+
 // The root's own placement, as scripts set it: moved, scaled, faded or hidden as a whole.
 TEST(Render, RootPlacementMovesScalesFadesAndHidesTheRoot) {
   auto movie = makeMovie(40, 40, {background(255, 255, 255), Tag{rectShape(1, 0, 0, 200, 200, solid(255, 0, 0))},
