@@ -520,6 +520,38 @@ TEST(Render, EditTextWithAnEmbeddedFontDrawsItsGlyphsOnTheLayout) {
   EXPECT_EQ(at(image, 7, 20), 0xFFFFFFu);
 }
 
+// Shape-flag hit tests on static text find its glyphs: the gap between two glyphs inside
+// the text's box is not a hit, even before anything has been drawn.
+TEST(Render, StaticTextIsHitOnItsGlyphsOnly) {
+  // "a" is a square glyph half an em wide, from the baseline up 0.8 em.
+  swf::DefineFont2 font;
+  font.version = 3;
+  font.id = 9;
+  font.name = "Square";
+  font.codes = {u'a'};
+  font.glyphs = {swf::Shape{test::rectShape(0, 0, -16384, 10240, 16384, test::solid(0, 0, 0)).shape.records}};
+  // Two glyphs 20 px high (10 px wide) with a 10 px gap, the baseline at y = 20 px.
+  swf::TextRecord record;
+  record.fontId = 9;
+  record.color = swf::Rgba{0, 0, 0, 255};
+  record.xOffset = 0;
+  record.yOffset = 400;
+  record.textHeight = 400;
+  record.glyphs = {{0, 400}, {0, 400}};
+  swf::DefineText text;
+  text.id = 2;
+  text.bounds = {0, 600, 80, 400};
+  text.records = {record};
+  auto data = buildMovie(test::makeMovie(100, 100, {Tag{font}, Tag{text}, kShow}));
+  render::StageRenderer renderer;
+  const HitTester hits = renderer.hitTester(data);
+  const auto character = data->character(2);
+  ASSERT_TRUE(character);
+  EXPECT_TRUE(hits(*character, 100, 300, 0)) << "inside the first glyph";
+  EXPECT_FALSE(hits(*character, 300, 300, 0)) << "between the glyphs";
+  EXPECT_TRUE(hits(*character, 500, 300, 0)) << "inside the second glyph";
+}
+
 // How many rows of the picture hold ink (anything not white).
 int inkedRows(const QImage& image) {
   int rows = 0;
