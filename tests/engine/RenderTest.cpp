@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QGuiApplication>
 
 #include "engine/core/EditTextState.h"
 #include "engine/core/Player.h"
+#include "engine/render/Bitmaps.h"
 #include "engine/render/StageRenderer.h"
 #include "tests/engine/Fixtures.h"
 
@@ -550,6 +552,26 @@ TEST(Render, StaticTextIsHitOnItsGlyphsOnly) {
   EXPECT_TRUE(hits(*character, 100, 300, 0)) << "inside the first glyph";
   EXPECT_FALSE(hits(*character, 300, 300, 0)) << "between the glyphs";
   EXPECT_TRUE(hits(*character, 500, 300, 0)) << "inside the second glyph";
+}
+
+// PNG data carries straight colours; they are multiplied by their alpha rounding down, so
+// a half-covered pixel over white comes out as the movie shows it.
+TEST(Render, PngBitmapsPremultiplyRoundingDown) {
+  QImage straight(2, 1, QImage::Format_ARGB32);
+  straight.setPixel(0, 0, qRgba(255, 174, 49, 63));
+  straight.setPixel(1, 0, qRgba(255, 173, 50, 127));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(straight.save(&buffer, "PNG"));
+  swf::DefineBitsJpeg tag;
+  tag.version = 2;
+  tag.imageData.assign(png.begin(), png.end());
+  const QImage decoded = render::decodeBitmap(BitmapDefinition{tag, {}});
+  ASSERT_EQ(decoded.format(), QImage::Format_ARGB32_Premultiplied);
+  const auto* raw = reinterpret_cast<const QRgb*>(decoded.constScanLine(0));  // as stored
+  EXPECT_EQ(raw[0], qRgba(63, 42, 12, 63)) << "174 * 63 / 255 = 42.98";
+  EXPECT_EQ(raw[1], qRgba(127, 86, 24, 127)) << "50 * 127 / 255 = 24.9";
 }
 
 // How many rows of the picture hold ink (anything not white).
