@@ -82,6 +82,16 @@ TEST(ScriptBitmap, CopyPixelsThroughAnAlphaBitmap) {
   EXPECT_EQ(pixel32(dst, 1, 0), 0x40ffffffu) << "beyond the mask";
 }
 
+// A transparent source through a mask: the alpha scales down by a shift, the colour is
+// taken back to its straight value and multiplied by the new alpha, rounding to nearest.
+TEST(ScriptBitmap, CopyPixelsThroughAMaskRemultipliesTheStraightColour) {
+  ScriptBitmap src = filled(1, 1, true, 0xaa2288dd);  // stored 0xaa175b93
+  ScriptBitmap mask = filled(1, 1, true, 0xee000000);
+  ScriptBitmap dst = filled(1, 1, true, 0);
+  copyPixels(dst, src, {0, 0, 1, 1}, 0, 0, &mask, 0, 0, false);
+  EXPECT_EQ(dst.at(0, 0), 0x9e165589u) << std::hex << dst.at(0, 0);
+}
+
 TEST(ScriptBitmap, CopyChannelMovesOneChannel) {
   ScriptBitmap src = filled(2, 2, true, 0x12345678);
   ScriptBitmap dst = filled(3, 3, false, 0xffbbccdd);
