@@ -193,7 +193,7 @@ void TFlashPlayerControl::onLoaderProgress(Loader* loader) {
     d_->player = std::make_unique<Player>(d_->data, d_->scripts, d_->sound.get());
     d_->scripts->attach(*d_->player);
     d_->player->setLoop(d_->loop);
-    d_->player->setHitTester(d_->renderer.hitTester());
+    d_->player->setHitTester(d_->renderer.hitTester(d_->data));
     if (!d_->wantPlaying) d_->player->stop();
     d_->clock.setRate(parser.header()->frameRate);
     d_->timer.setInterval(std::max(1, static_cast<int>(1000.0 / d_->clock.rate())));

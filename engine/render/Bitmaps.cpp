@@ -33,10 +33,27 @@ swf::Bytes mergeTables(const swf::Bytes& tables, const swf::Bytes& image) {
   return t;
 }
 
+// Colours with their own alpha (PNG and GIF data) are multiplied by it rounding down, as
+// the movie's own bitmaps hold them; the painter's conversion would round to nearest.
+QImage premultipliedRoundingDown(const QImage& straight) {
+  QImage out(straight.size(), QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < straight.height(); ++y) {
+    const auto* src = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
+    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < straight.width(); ++x) {
+      const int a = qAlpha(src[x]);
+      auto scaled = [a](int c) { return c * a / 255; };
+      dst[x] = qRgba(scaled(qRed(src[x])), scaled(qGreen(src[x])), scaled(qBlue(src[x])), a);
+    }
+  }
+  return out;
+}
+
 QImage decodeJpeg(const swf::DefineBitsJpeg& jpeg, const swf::Bytes& tables) {
   swf::Bytes data = jpeg.version == 1 ? mergeTables(tables, jpeg.imageData) : withoutBogusMarkers(jpeg.imageData);
   QImage image = QImage::fromData(data.data(), static_cast<int>(data.size()));
   if (image.isNull()) return {};
+  const bool ownAlpha = image.hasAlphaChannel();
   image = image.convertToFormat(QImage::Format_ARGB32);
   if ((jpeg.version == 3 || jpeg.version == 4) && !jpeg.alphaData.empty()) {
     std::size_t n = std::size_t(image.width()) * image.height();
@@ -56,6 +73,7 @@ QImage decodeJpeg(const swf::DefineBitsJpeg& jpeg, const swf::Bytes& tables) {
       return out;
     }
   }
+  if (ownAlpha) return premultipliedRoundingDown(image);
   return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 

@@ -413,7 +413,9 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
       const QTransform toDevice = onDevice ? QTransform() : shapeWorld;
       if (style.pixelHinting) {
         devicePixels = std::max(1.0, std::round(devicePixels));
-        path = snappedToPixels(path, static_cast<long long>(devicePixels) % 2 == 1);
+        // Aliased, pixels are chosen by their centres, so a hinted line keeps its points:
+        // moving a slanted edge by half a pixel would shift it a whole pixel sideways.
+        if (antialias_) path = snappedToPixels(path, static_cast<long long>(devicePixels) % 2 == 1);
       }
       const double width = onDevice ? devicePixels : style.width;
       const bool hairline = devicePixels <= 1.0;

@@ -126,10 +126,17 @@ const QImage& StageRenderer::render(const Player& player, const StageOptions& op
   return frame_;
 }
 
-HitTester StageRenderer::hitTester() {
-  return [this](const Character& character, double x, double y, std::uint16_t ratio) -> bool {
+HitTester StageRenderer::hitTester(std::shared_ptr<const MovieData> movie) {
+  return [this, movie](const Character& character, double x, double y, std::uint16_t ratio) -> bool {
     if (const BuiltShape* shape = cache_.shapeOf(character, ratio)) return shape->contains(x, y);
     if (const auto* text = std::get_if<swf::DefineText>(&character.body)) {
+      if (const MovieData* fonts = movie_ ? movie_ : movie.get()) {
+        // The glyphs themselves, not the gaps between them or inside their counters.
+        const QPointF local = toQTransform(text->matrix).inverted().map(QPointF(x, y));
+        for (const auto& run : staticTextRuns(cache_, *fonts, *text))
+          if (run.path.contains(local)) return true;
+        return false;
+      }
       QRectF r(text->bounds.xMin, text->bounds.yMin, text->bounds.xMax - text->bounds.xMin,
                text->bounds.yMax - text->bounds.yMin);
       auto inv = toQTransform(text->matrix).inverted();

@@ -42,8 +42,9 @@ class StageRenderer {
   // Whether the next render would redraw.
   bool isStale(const Player& player, const StageOptions& options) const;
   RenderCache& cache() { return cache_; }
-  // A hit tester for the player's buttons that uses the cached shapes.
-  HitTester hitTester();
+  // A hit tester for the player's buttons that uses the cached shapes. Text is tested by
+  // its glyphs, whose fonts come from the movie last drawn or, before any, from `movie`.
+  HitTester hitTester(std::shared_ptr<const MovieData> movie = nullptr);
   void reset();
 
  private:

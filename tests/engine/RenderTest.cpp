@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <cmath>
 
 #include "engine/core/EditTextState.h"
 #include "engine/core/Player.h"
+#include "engine/render/Bitmaps.h"
 #include "engine/render/StageRenderer.h"
 #include "tests/engine/Fixtures.h"
 
@@ -404,6 +406,34 @@ TEST(Render, AliasedLineCoversTheSamePixelsAsItsOutlineFilled) {
   EXPECT_EQ(at(image, 20, 22), 0xFFFFFFu);
 }
 
+// A 5 px line rising from (10, 50) to (50, 10) px, round ends.
+swf::DefineShape risingLine(bool pixelHinting) {
+  swf::DefineShape s = horizontalLine(1000, 100, pixelHinting);
+  s.shape.lines[0].startCapStyle = s.shape.lines[0].endCapStyle = 0;
+  swf::StyleChange start;
+  start.moveTo = swf::MoveTo{200, 1000};
+  start.lineStyle = 1u;
+  s.shape.records = {start, swf::StraightEdge{800, -800}};
+  s.bounds = s.edgeBounds = {100, 1100, 100, 1100};
+  return s;
+}
+
+// Aliased, pixels are taken by their centres, so hinting leaves a slanted line where it is:
+// its pixels are those of the same line unhinted, a band of 7 pixels across.
+TEST(Render, AliasedHintedSlantedLineKeepsItsPlace) {
+  auto draw = [](bool hinted) {
+    return renderMovie(makeMovie(60, 60, {background(255, 255, 255), Tag{risingLine(hinted)}, Tag{place(1, 1)}, kShow}));
+  };
+  const QImage hinted = draw(true), plain = draw(false);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) ASSERT_EQ(at(hinted, x, y), at(plain, x, y)) << x << ", " << y;
+  // Row 30 (centre 30.5): the line's middle is at x = 29.5, its edges 3.54 px either side.
+  EXPECT_EQ(at(hinted, 25, 30), 0xFFFFFFu);
+  EXPECT_EQ(at(hinted, 26, 30), 0x000000u);
+  EXPECT_EQ(at(hinted, 32, 30), 0x000000u);
+  EXPECT_EQ(at(hinted, 33, 30), 0xFFFFFFu);
+}
+
 // The root's own placement, as scripts set it: moved, scaled, faded or hidden as a whole.
 TEST(Render, RootPlacementMovesScalesFadesAndHidesTheRoot) {
   auto movie = makeMovie(40, 40, {background(255, 255, 255), Tag{rectShape(1, 0, 0, 200, 200, solid(255, 0, 0))},
@@ -586,6 +616,58 @@ TEST(Render, EditTextWithAnEmbeddedFontDrawsItsGlyphsOnTheLayout) {
   EXPECT_EQ(at(image, 7, 1), 0xFFFFFFu);
   EXPECT_EQ(at(image, 30, 10), 0xFFFFFFu);
   EXPECT_EQ(at(image, 7, 20), 0xFFFFFFu);
+}
+
+// Shape-flag hit tests on static text find its glyphs: the gap between two glyphs inside
+// the text's box is not a hit, even before anything has been drawn.
+TEST(Render, StaticTextIsHitOnItsGlyphsOnly) {
+  // "a" is a square glyph half an em wide, from the baseline up 0.8 em.
+  swf::DefineFont2 font;
+  font.version = 3;
+  font.id = 9;
+  font.name = "Square";
+  font.codes = {u'a'};
+  font.glyphs = {swf::Shape{test::rectShape(0, 0, -16384, 10240, 16384, test::solid(0, 0, 0)).shape.records}};
+  // Two glyphs 20 px high (10 px wide) with a 10 px gap, the baseline at y = 20 px.
+  swf::TextRecord record;
+  record.fontId = 9;
+  record.color = swf::Rgba{0, 0, 0, 255};
+  record.xOffset = 0;
+  record.yOffset = 400;
+  record.textHeight = 400;
+  record.glyphs = {{0, 400}, {0, 400}};
+  swf::DefineText text;
+  text.id = 2;
+  text.bounds = {0, 600, 80, 400};
+  text.records = {record};
+  auto data = buildMovie(test::makeMovie(100, 100, {Tag{font}, Tag{text}, kShow}));
+  render::StageRenderer renderer;
+  const HitTester hits = renderer.hitTester(data);
+  const auto character = data->character(2);
+  ASSERT_TRUE(character);
+  EXPECT_TRUE(hits(*character, 100, 300, 0)) << "inside the first glyph";
+  EXPECT_FALSE(hits(*character, 300, 300, 0)) << "between the glyphs";
+  EXPECT_TRUE(hits(*character, 500, 300, 0)) << "inside the second glyph";
+}
+
+// PNG data carries straight colours; they are multiplied by their alpha rounding down, so
+// a half-covered pixel over white comes out as the movie shows it.
+TEST(Render, PngBitmapsPremultiplyRoundingDown) {
+  QImage straight(2, 1, QImage::Format_ARGB32);
+  straight.setPixel(0, 0, qRgba(255, 174, 49, 63));
+  straight.setPixel(1, 0, qRgba(255, 173, 50, 127));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(straight.save(&buffer, "PNG"));
+  swf::DefineBitsJpeg tag;
+  tag.version = 2;
+  tag.imageData.assign(png.begin(), png.end());
+  const QImage decoded = render::decodeBitmap(BitmapDefinition{tag, {}});
+  ASSERT_EQ(decoded.format(), QImage::Format_ARGB32_Premultiplied);
+  const auto* raw = reinterpret_cast<const QRgb*>(decoded.constScanLine(0));  // as stored
+  EXPECT_EQ(raw[0], qRgba(63, 42, 12, 63)) << "174 * 63 / 255 = 42.98";
+  EXPECT_EQ(raw[1], qRgba(127, 86, 24, 127)) << "50 * 127 / 255 = 24.9";
 }
 
 // How many rows of the picture hold ink (anything not white).

@@ -34,7 +34,11 @@ TEST_P(ScriptBitmapColours, ReadsBackThroughPremultipliedStorage) {
 INSTANTIATE_TEST_SUITE_P(Pixels, ScriptBitmapColours,
                          ::testing::Values(RoundTrip{0xffffffff, 0xffffffff}, RoundTrip{0xaabbccdd, 0xaabbccdc},
                                            RoundTrip{0x80bbbbbb, 0x80bbbbbb}, RoundTrip{0x01ffffff, 0x01ffffff},
-                                           RoundTrip{0x00ffffff, 0x00000000}, RoundTrip{0xf00e0e0e, 0xf00e0e0e}));
+                                           RoundTrip{0x00ffffff, 0x00000000}, RoundTrip{0xf00e0e0e, 0xf00e0e0e},
+                                           // Reading back divides by the alpha; a result's fraction
+                                           // of .55 drops, one of .67 goes up.
+                                           RoundTrip{0xa8aeaeae, 0xa8aeaeae}, RoundTrip{0x12345678, 0x12395571},
+                                           RoundTrip{0x20202020, 0x20202020}));
 
 TEST(ScriptBitmap, OpaqueBitmapsIgnoreAlpha) {
   ScriptBitmap b = filled(2, 2, false, 0x00123456);
@@ -78,6 +82,16 @@ TEST(ScriptBitmap, CopyPixelsThroughAnAlphaBitmap) {
   EXPECT_EQ(pixel32(dst, 1, 0), 0x40ffffffu) << "beyond the mask";
 }
 
+// A transparent source through a mask: the alpha scales down by a shift, the colour is
+// taken back to its straight value and multiplied by the new alpha, rounding to nearest.
+TEST(ScriptBitmap, CopyPixelsThroughAMaskRemultipliesTheStraightColour) {
+  ScriptBitmap src = filled(1, 1, true, 0xaa2288dd);  // stored 0xaa175b93
+  ScriptBitmap mask = filled(1, 1, true, 0xee000000);
+  ScriptBitmap dst = filled(1, 1, true, 0);
+  copyPixels(dst, src, {0, 0, 1, 1}, 0, 0, &mask, 0, 0, false);
+  EXPECT_EQ(dst.at(0, 0), 0x9e165589u) << std::hex << dst.at(0, 0);
+}
+
 TEST(ScriptBitmap, CopyChannelMovesOneChannel) {
   ScriptBitmap src = filled(2, 2, true, 0x12345678);
   ScriptBitmap dst = filled(3, 3, false, 0xffbbccdd);
@@ -91,6 +105,14 @@ TEST(ScriptBitmap, MergeMixesUnmultipliedChannels) {
   ScriptBitmap dst = filled(1, 1, true, 0xaabbccdd);
   merge(dst, src, {0, 0, 1, 1}, 0, 0, 32, 64, 128, 256);
   EXPECT_EQ(pixel32(dst, 0, 0), 0x12aaaaaau);
+}
+
+// The mixed colour is stored premultiplied by the mixed alpha and read back from there.
+TEST(ScriptBitmap, MergedColourReadsBackThroughTheMixedAlpha) {
+  ScriptBitmap src = filled(1, 1, true, 0x12345678);
+  ScriptBitmap dst = filled(1, 1, true, 0xaabbccdd);
+  merge(dst, src, {0, 0, 1, 1}, 0, 0, 32, 64, 128, 3);
+  EXPECT_EQ(pixel32(dst, 0, 0), 0xa8aaaea5u);
 }
 
 TEST(ScriptBitmap, FloodFillStopsAtOtherColours) {

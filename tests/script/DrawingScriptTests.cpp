@@ -57,6 +57,34 @@ TEST(DrawingScripts, AFillCountsInSizeAndHitsEvenLeftOpen) {
   EXPECT_EQ(run(code), (Lines{"50", "50", "true", "false"}));
 }
 
+// The point of a shape test is placed on the clip's level: the root moved and scaled by
+// script does not carry the shapes away from it.
+TEST(DrawingScripts, ShapeHitTestsLeaveOutTheRootsOwnPlacement) {
+  Asm code = squareClip();
+  callDropped(code, "mc", "endFill", {});
+  code.push({"_root"}).getVar().push({"_x", 200}).setMember();
+  code.push({"_root"}).getVar().push({"_xscale", 50}).setMember();
+  traceShapeHit(code, "mc", 30, 30);
+  traceShapeHit(code, "mc", 215, 30);
+  EXPECT_EQ(run(code), (Lines{"true", "false"}));
+}
+
+// An empty clip has no box to stretch: a width given to it squeezes it flat both ways, and
+// what is drawn into it later stays flat.
+TEST(DrawingScripts, AWidthGivenToAnEmptyClipSqueezesIt) {
+  Asm code;
+  callDropped(code, "_root", "createEmptyMovieClip", {"mc", 1});
+  code.push({"mc"}).getVar().push({"_width", 20}).setMember();
+  callDropped(code, "mc", "beginFill", {0xff0000, 100});
+  callDropped(code, "mc", "moveTo", {10, 10});
+  callDropped(code, "mc", "lineTo", {60, 10});
+  callDropped(code, "mc", "lineTo", {60, 60});
+  callDropped(code, "mc", "endFill", {});
+  traceMember(code, "mc", "_width");
+  traceMember(code, "mc", "_height");
+  EXPECT_EQ(run(code), (Lines{"0", "0"}));
+}
+
 TEST(DrawingScripts, LinesWidenTheBoundsByHalfTheirThickness) {
   Asm code;
   callDropped(code, "_root", "createEmptyMovieClip", {"mc", 1});

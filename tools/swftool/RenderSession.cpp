@@ -229,7 +229,7 @@ std::optional<std::string> HeadlessSession::load(const std::string& file) {
   player_ = std::make_unique<engine::Player>(movie_, scripts_, sounds_.get());
   scripts_->attach(*player_);
   // The first frame's scripts may already hit-test shapes.
-  player_->setHitTester(renderer_.hitTester());
+  player_->setHitTester(renderer_.hitTester(movie_));
   movie_->setBytesArrived(parser.receivedBytes() + 8);
   for (const auto& tag : parser.takeTags()) {
     sounds_->addTag(tag);

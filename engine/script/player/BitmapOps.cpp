@@ -68,8 +68,8 @@ std::uint32_t unpremultiply(std::uint32_t stored) {
   std::uint32_t a = stored >> 24;
   if (a == 255) return stored;
   if (a == 0) return 0;
-  // Nearest, halves going down.
-  auto u = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + (a - 1) / 2) / a); };
+  // c * 255 / a, rounded up only from five eighths on.
+  auto u = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 * 8 + 3 * a) / (8 * a)); };
   return pack(a, u(channel(stored, 16)), u(channel(stored, 8)), u(channel(stored, 0)));
 }
 
@@ -93,6 +93,22 @@ void fillRect(ScriptBitmap& b, IntRect r, std::uint32_t argb) {
   ++b.revision;
 }
 
+namespace {
+// A premultiplied pixel seen through a mask of alpha m: the alpha scales down by a shift,
+// and the colour, taken back to its straight value, is multiplied by the new alpha.
+std::uint32_t throughMask(std::uint32_t premultiplied, std::uint32_t m) {
+  const std::uint32_t a = premultiplied >> 24;
+  if (a == 0) return 0;
+  const std::uint32_t masked = (a * m) >> 8;
+  auto colour = [a, masked](std::uint32_t c) {
+    const std::uint32_t straight = std::min<std::uint32_t>(255, (c * 255 + a / 2) / a);
+    return (straight * masked + 127) / 255;
+  };
+  return pack(masked, colour(channel(premultiplied, 16)), colour(channel(premultiplied, 8)),
+              colour(channel(premultiplied, 0)));
+}
+}  // namespace
+
 void copyPixels(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx, int dy, const ScriptBitmap* alpha,
                 int ax, int ay, bool mergeAlpha) {
   Span s = clipCopy(dst, src, area, dx, dy);
@@ -107,8 +123,7 @@ void copyPixels(ScriptBitmap& dst, const ScriptBitmap& src, IntRect area, int dx
         if (mxl < 0 || myl < 0 || mxl >= alpha->width || myl >= alpha->height) continue;
         int mx = static_cast<int>(mxl), my = static_cast<int>(myl);
         std::uint32_t m = alpha->transparent ? alpha->at(mx, my) >> 24 : 255;
-        auto scale = [m](std::uint32_t c) { return m == 255 ? c : (c * m) >> 8; };
-        p = pack(scale(p >> 24), scale(channel(p, 16)), scale(channel(p, 8)), scale(channel(p, 0)));
+        if (m != 255) p = throughMask(p, m);
       }
       std::uint32_t& d = dst.at(s.dx + x, s.dy + y);
       // An opaque destination has nothing to let through: the source always lies over it.

@@ -307,8 +307,13 @@ void ClipObject::setProperty(StageProperty p, const Value& v) {
     case StageProperty::Height:
       if (auto n = number(v); n && o) {
         auto own = engine::objectBounds(*o, engine::Affine{}, player->movie());
-        if (own.empty) break;
         const bool wide = p == StageProperty::Width;
+        // Nothing to stretch: the clip's box is mapped onto one of zero size, which squeezes
+        // an empty clip flat both ways and anything it gets later with it.
+        if (own.empty) {
+          setMatrixParts(0.0, 0.0, std::nullopt);
+          break;
+        }
         double extent = wide ? own.xMax - own.xMin : own.yMax - own.yMin;
         if (extent <= 0) break;
         double scale = *n * 20.0 / extent * 100.0;

@@ -292,7 +292,9 @@ void installMovieClipMethods(PlayerScripts& scripts) {
         // A masked clip is only there where its mask is.
         if (engine::DisplayObject* mask = engine::resolve(self->scriptMask))
           if (!player.objectHit(*mask, engine::worldMatrixOf(*mask), x, y)) return false;
-        return player.objectHit(*self, world, x, y);
+        // The point is tested against the clip as placed on its level: moving or scaling
+        // the root by script does not move the shapes under the point.
+        return player.objectHit(*self, engine::worldMatrixOf(*self), x, y);
       }
       engine::Box box = self ? engine::objectBounds(*self, world, player.movie())
                              : engine::timelineBounds(player.root(), engine::Affine{}, player.movie());
