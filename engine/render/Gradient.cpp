@@ -20,6 +20,15 @@ int fromLinear(double c) {
   return std::clamp(static_cast<int>(std::lround(c * 255)), 0, 255);
 }
 
+// A translucent entry of a linear-light ramp is weighted by its alpha in linear light:
+// the channel premultiplied as stored, taken to linear light, divided by the alpha there
+// and brought back. Translucent colours thus come out darker than the straight colour.
+int linearLightChannel(int channel, int alpha) {
+  if (alpha <= 0 || alpha >= 255) return channel;
+  const double a = alpha / 255.0;
+  return fromLinear(toLinear(channel * a) / a);
+}
+
 }  // namespace
 
 GradientRamp buildRamp(const swf::Gradient& gradient, const CxForm& cx) {
@@ -32,16 +41,16 @@ GradientRamp buildRamp(const swf::Gradient& gradient, const CxForm& cx) {
   std::vector<std::pair<int, QColor>> stops;
   for (const auto& r : recs) stops.emplace_back(r.ratio, cx.apply(r.color));
   const bool linear = gradient.interpolationMode == 1;
+  // The linear values are whole steps of 1/255, rounded down: dark channels lose the most
+  // on the way there and back, the records' own colours included.
+  auto quantized = [](int channel) { return std::floor(toLinear(channel) * 255.0) / 255.0; };
   auto mixColour = [&](const QColor& c0, const QColor& c1, double t) {
     auto mix = [&](int a, int b) { return a + (b - a) * t; };
-    int alpha = static_cast<int>(std::lround(mix(c0.alpha(), c1.alpha())));
+    const int alpha = static_cast<int>(std::lround(mix(c0.alpha(), c1.alpha())));
     if (linear) {
-      // The linear values are whole steps of 1/255, rounded down: dark channels lose the
-      // most on the way there and back.
-      auto quantized = [](double v) { return std::floor(v * 255.0) / 255.0; };
       auto ch = [&](int a, int b) {
-        const double la = quantized(toLinear(a)), lb = quantized(toLinear(b));
-        return fromLinear(la + (lb - la) * t);
+        const double la = quantized(a), lb = quantized(b);
+        return linearLightChannel(fromLinear(la + (lb - la) * t), alpha);
       };
       return QColor(ch(c0.red(), c1.red()), ch(c0.green(), c1.green()), ch(c0.blue(), c1.blue()), alpha);
     }
@@ -49,10 +58,11 @@ GradientRamp buildRamp(const swf::Gradient& gradient, const CxForm& cx) {
                   static_cast<int>(std::lround(mix(c0.green(), c1.green()))),
                   static_cast<int>(std::lround(mix(c0.blue(), c1.blue()))), alpha);
   };
+  auto own = [&](const QColor& c) { return mixColour(c, c, 0).rgba(); };
   // Before the first record and after the last: their colours. In between, each pair of
   // neighbouring records paints its span, later pairs over earlier ones; records sharing
   // a ratio thus leave a hard step.
-  const QRgb first = stops.front().second.rgba(), last = stops.back().second.rgba();
+  const QRgb first = own(stops.front().second), last = own(stops.back().second);
   for (int i = 0; i < 256; ++i) ramp[static_cast<std::size_t>(i)] = i < stops.front().first ? first : last;
   for (std::size_t k = 0; k + 1 < stops.size(); ++k) {
     const auto& [r0, c0] = stops[k];
@@ -72,7 +82,7 @@ GradientRamp buildRamp(const swf::Gradient& gradient, const CxForm& cx) {
     for (std::size_t j = k; j + 1 < end; ++j) {
       const int index = stops[k].first + static_cast<int>(j - k);
       if (index > 255) break;
-      ramp[static_cast<std::size_t>(index)] = stops[j].second.rgba();
+      ramp[static_cast<std::size_t>(index)] = own(stops[j].second);
     }
     k = end;
   }

@@ -43,6 +43,36 @@ TEST(GradientRamp, LinearLightLosesDarkChannels) {
   EXPECT_GT(qRed(ramp[128]), 128) << "mid-way is brighter in linear light";
 }
 
+// The records' own colours go through linear light too: before the first ratio, after the
+// last and on the entries of records sharing a ratio.
+TEST(GradientRamp, LinearLightRecordColoursLoseDarkChannels) {
+  swf::Gradient g;
+  g.interpolationMode = 1;
+  g.records = {record(50, 255, 18, 25), record(50, 14, 20, 255)};
+  const GradientRamp ramp = buildRamp(g, CxForm{});
+  EXPECT_EQ(rgb(ramp[0]), qRgb(255, 13, 22) & 0xFFFFFFu) << "before the first ratio";
+  EXPECT_EQ(rgb(ramp[50]), qRgb(255, 13, 22) & 0xFFFFFFu) << "the shared ratio's first record";
+  EXPECT_EQ(rgb(ramp[200]), qRgb(13, 13, 255) & 0xFFFFFFu) << "after the last ratio";
+}
+
+// A translucent linear-light entry: its colour premultiplied, taken to linear light and
+// divided by its alpha there. Full blue at alpha 204 comes out as 225; opaque entries
+// keep their colour.
+TEST(GradientRamp, LinearLightTranslucentEntriesDarken) {
+  swf::Gradient g;
+  g.interpolationMode = 1;
+  g.records = {{0, {255, 0, 0, 255}}, {255, {0, 0, 255, 204}}};
+  const GradientRamp ramp = buildRamp(g, CxForm{});
+  EXPECT_EQ(qBlue(ramp[255]), 225);
+  EXPECT_EQ(qAlpha(ramp[255]), 204);
+  EXPECT_EQ(qRed(ramp[0]), 255);
+  // Half way, alpha 229: the linear-light mix of red (187) darkened to 176.
+  EXPECT_EQ(qAlpha(ramp[128]), 229);
+  EXPECT_EQ(qRed(ramp[128]), 176);
+  g.interpolationMode = 0;
+  EXPECT_EQ(qBlue(buildRamp(g, CxForm{})[255]), 255) << "straight colour keeps its channels";
+}
+
 TEST(GradientRamp, DistinctRatiosBlendStraight) {
   swf::Gradient g;
   g.records = {record(0, 0, 0, 0), record(255, 255, 255, 255)};
