@@ -549,8 +549,11 @@ void DisplayRenderer::forEachArea(const DisplayObject& object, const QTransform&
     if (object.editText ? object.editText->settings.embedFonts : edit->useOutlines) {
       // Embedded glyphs cover what they fill, beyond the field's box too.
       auto visitGlyph = [&](const QPainterPath& glyph, const swf::Rgba&) { visit(world.map(glyph)); };
-      if (object.editText) forEachEditTextGlyph(cache_, *movie_, *object.editText, visitGlyph);
-      else forEachEditTextGlyph(cache_, *movie_, EditTextState::fromDefinition(*edit, movie_), visitGlyph);
+      if (object.editText)
+        forEachEditTextGlyph(cache_, *movie_, *object.editText, visitGlyph, GlyphBaselines::Exact);
+      else
+        forEachEditTextGlyph(cache_, *movie_, EditTextState::fromDefinition(*edit, movie_), visitGlyph,
+                             GlyphBaselines::Exact);
     } else {
       QRectF r(edit->bounds.xMin, edit->bounds.yMin, edit->bounds.xMax - edit->bounds.xMin,
                edit->bounds.yMax - edit->bounds.yMin);
