@@ -336,7 +336,10 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
         continue;
       }
       if (!antialias_) {
-        fillAliased(painter, f.path, shapeWorld, brush);
+        if (swf::fill::isGradient(style.type) && style.gradient.interpolationMode == 1)
+          fillLinearLight(painter, f.path, shapeWorld, style, cx);
+        else
+          fillAliased(painter, f.path, shapeWorld, brush);
         continue;
       }
       painter.fillPath(f.path, brush);
@@ -422,6 +425,19 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
 void DisplayRenderer::fillAliased(QPainter& painter, const QPainterPath& path, const QTransform& world,
                                   const QBrush& brush) {
   fillRegion(painter, aliasedCoverage(world.map(path), deviceRect(painter)), brush, world);
+}
+
+void DisplayRenderer::fillLinearLight(QPainter& painter, const QPainterPath& path, const QTransform& world,
+                                      const swf::FillStyle& fill, const CxForm& cx) {
+  const QRegion area = aliasedCoverage(world.map(path), deviceRect(painter));
+  if (area.isEmpty()) return;
+  const QRect bounds = area.boundingRect();
+  const QImage picture = linearLightGradient(fill.type, fill.gradient, toQTransform(fill.matrix) * world, cx, bounds);
+  painter.save();
+  painter.resetTransform();
+  painter.setClipRegion(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  painter.drawImage(bounds.topLeft(), picture);
+  painter.restore();
 }
 
 QRect DisplayRenderer::deviceRect(const QPainter& painter) {

@@ -89,6 +89,73 @@ GradientRamp buildRamp(const swf::Gradient& gradient, const CxForm& cx) {
   return ramp;
 }
 
+namespace {
+
+// Where a point of the gradient square (in units of its half width) lies on the gradient,
+// before spreading: 0 at the start, 1 at the end.
+double gradientPosition(std::uint8_t type, double focal, double u, double v) {
+  if (type == swf::fill::kLinear) return (u + 1) / 2;
+  // On the ray from the focal point through the point: the point's share of the way to
+  // the circle.
+  const double dx = u - focal, dy = v;
+  const double a = dx * dx + dy * dy;
+  if (a <= 0) return 0;
+  const double b = 2 * focal * dx, c = focal * focal - 1;
+  const double k = (-b + std::sqrt(std::max(0.0, b * b - 4 * a * c))) / (2 * a);
+  return k > 0 ? 1 / k : 0;
+}
+
+double spreadPosition(std::uint8_t spreadMode, double t) {
+  if (!std::isfinite(t)) return 0;
+  if (spreadMode == 1) {  // reflect
+    t = std::fmod(std::abs(t), 2.0);
+    return t > 1 ? 2 - t : t;
+  }
+  if (spreadMode == 2) return t - std::floor(t);  // repeat
+  return std::clamp(t, 0.0, 1.0);
+}
+
+}  // namespace
+
+QImage linearLightGradient(std::uint8_t type, const swf::Gradient& gradient, const QTransform& squareToDevice,
+                           const CxForm& cx, const QRect& area) {
+  QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  bool invertible = false;
+  const QTransform toSquare = squareToDevice.inverted(&invertible);
+  if (!invertible || area.isEmpty()) return image;
+  const GradientRamp ramp = buildRamp(gradient, cx);
+  // The entries in linear light, straight colour, for mixing neighbours.
+  std::array<std::array<double, 4>, 256> light{};
+  for (std::size_t i = 0; i < 256; ++i)
+    light[i] = {toLinear(qRed(ramp[i])), toLinear(qGreen(ramp[i])), toLinear(qBlue(ramp[i])), qAlpha(ramp[i]) / 255.0};
+  const double focal =
+      type == swf::fill::kFocal ? std::clamp(gradient.focalPoint / 256.0, -0.98, 0.98) : 0.0;
+  constexpr double kHalfSquare = 16384;
+  for (int y = 0; y < area.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < area.width(); ++x) {
+      const QPointF p = toSquare.map(QPointF(area.x() + x + 0.5, area.y() + y + 0.5));
+      const double t = spreadPosition(gradient.spreadMode, gradientPosition(type, focal, p.x() / kHalfSquare,
+                                                                              p.y() / kHalfSquare));
+      // Entry i sits at the middle of its 1/256 of the gradient.
+      const double at = std::clamp(t * 256 - 0.5, 0.0, 255.0);
+      const auto low = static_cast<std::size_t>(at);
+      const std::size_t high = std::min<std::size_t>(low + 1, 255);
+      const double f = at - double(low);
+      const auto& c0 = light[low];
+      const auto& c1 = light[high];
+      const double alpha = c0[3] + (c1[3] - c0[3]) * f;
+      auto channel = [&](int k) { return fromLinear(c0[k] + (c1[k] - c0[k]) * f) * alpha; };
+      const int a = std::clamp(static_cast<int>(std::lround(alpha * 255)), 0, 255);
+      row[x] = qRgba(std::min(a, static_cast<int>(std::lround(channel(0)))),
+                     std::min(a, static_cast<int>(std::lround(channel(1)))),
+                     std::min(a, static_cast<int>(std::lround(channel(2)))), a);
+    }
+  }
+  return image;
+}
+
 QBrush gradientBrush(std::uint8_t type, const swf::Gradient& gradient, const swf::Matrix& matrix, const CxForm& cx) {
   QGradientStops stops;
   bool sharedRatios = false;
