@@ -336,8 +336,11 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
         continue;
       }
       if (!antialias_) {
-        if (swf::fill::isGradient(style.type) && style.gradient.interpolationMode == 1)
-          fillLinearLight(painter, f.path, shapeWorld, style, cx);
+        // Linear-light and focal gradients are worked out pixel by pixel; the painter's
+        // focal gradients put their rings a step of the ramp off.
+        if (style.type == swf::fill::kFocal ||
+            (swf::fill::isGradient(style.type) && style.gradient.interpolationMode == 1))
+          fillPaintedGradient(painter, f.path, shapeWorld, style, cx);
         else
           fillAliased(painter, f.path, shapeWorld, brush);
         continue;
@@ -427,12 +430,12 @@ void DisplayRenderer::fillAliased(QPainter& painter, const QPainterPath& path, c
   fillRegion(painter, aliasedCoverage(world.map(path), deviceRect(painter)), brush, world);
 }
 
-void DisplayRenderer::fillLinearLight(QPainter& painter, const QPainterPath& path, const QTransform& world,
-                                      const swf::FillStyle& fill, const CxForm& cx) {
+void DisplayRenderer::fillPaintedGradient(QPainter& painter, const QPainterPath& path, const QTransform& world,
+                                          const swf::FillStyle& fill, const CxForm& cx) {
   const QRegion area = aliasedCoverage(world.map(path), deviceRect(painter));
   if (area.isEmpty()) return;
   const QRect bounds = area.boundingRect();
-  const QImage picture = linearLightGradient(fill.type, fill.gradient, toQTransform(fill.matrix) * world, cx, bounds);
+  const QImage picture = paintedGradient(fill.type, fill.gradient, toQTransform(fill.matrix) * world, cx, bounds);
   painter.save();
   painter.resetTransform();
   painter.setClipRegion(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);

@@ -117,18 +117,23 @@ double spreadPosition(std::uint8_t spreadMode, double t) {
 
 }  // namespace
 
-QImage linearLightGradient(std::uint8_t type, const swf::Gradient& gradient, const QTransform& squareToDevice,
-                           const CxForm& cx, const QRect& area) {
+QImage paintedGradient(std::uint8_t type, const swf::Gradient& gradient, const QTransform& squareToDevice,
+                       const CxForm& cx, const QRect& area) {
   QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   bool invertible = false;
   const QTransform toSquare = squareToDevice.inverted(&invertible);
   if (!invertible || area.isEmpty()) return image;
   const GradientRamp ramp = buildRamp(gradient, cx);
-  // The entries in linear light, straight colour, for mixing neighbours.
-  std::array<std::array<double, 4>, 256> light{};
+  // The entries as straight colour in the space the gradient mixes in.
+  const bool linear = gradient.interpolationMode == 1;
+  auto toMixing = [linear](int channel) { return linear ? toLinear(channel) : channel / 255.0; };
+  auto fromMixing = [linear](double v) {
+    return linear ? fromLinear(v) : std::clamp(static_cast<int>(std::lround(v * 255)), 0, 255);
+  };
+  std::array<std::array<double, 4>, 256> mixing{};
   for (std::size_t i = 0; i < 256; ++i)
-    light[i] = {toLinear(qRed(ramp[i])), toLinear(qGreen(ramp[i])), toLinear(qBlue(ramp[i])), qAlpha(ramp[i]) / 255.0};
+    mixing[i] = {toMixing(qRed(ramp[i])), toMixing(qGreen(ramp[i])), toMixing(qBlue(ramp[i])), qAlpha(ramp[i]) / 255.0};
   const double focal =
       type == swf::fill::kFocal ? std::clamp(gradient.focalPoint / 256.0, -0.98, 0.98) : 0.0;
   constexpr double kHalfSquare = 16384;
@@ -143,10 +148,10 @@ QImage linearLightGradient(std::uint8_t type, const swf::Gradient& gradient, con
       const auto low = static_cast<std::size_t>(at);
       const std::size_t high = std::min<std::size_t>(low + 1, 255);
       const double f = at - double(low);
-      const auto& c0 = light[low];
-      const auto& c1 = light[high];
+      const auto& c0 = mixing[low];
+      const auto& c1 = mixing[high];
       const double alpha = c0[3] + (c1[3] - c0[3]) * f;
-      auto channel = [&](int k) { return fromLinear(c0[k] + (c1[k] - c0[k]) * f) * alpha; };
+      auto channel = [&](int k) { return fromMixing(c0[k] + (c1[k] - c0[k]) * f) * alpha; };
       const int a = std::clamp(static_cast<int>(std::lround(alpha * 255)), 0, 255);
       row[x] = qRgba(std::min(a, static_cast<int>(std::lround(channel(0)))),
                      std::min(a, static_cast<int>(std::lround(channel(1)))),

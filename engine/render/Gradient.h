@@ -18,10 +18,12 @@ using GradientRamp = std::array<QRgb, 256>;  // non-premultiplied ARGB
 GradientRamp buildRamp(const swf::Gradient& gradient, const CxForm& cx);
 
 // A gradient painted pixel by pixel over `area` (device pixels): each pixel centre's place
-// in the gradient square (which `squareToDevice` maps to the device), spread, and mixed in
-// linear light between the two ramp entries it falls between. Premultiplied ARGB.
-QImage linearLightGradient(std::uint8_t type, const swf::Gradient& gradient, const QTransform& squareToDevice,
-                           const CxForm& cx, const QRect& area);
+// in the gradient square (which `squareToDevice` maps to the device), spread, and mixed
+// between the two ramp entries it falls between, in linear light when the gradient asks
+// for it. Focal positions are measured along the ray from the focal point to the circle.
+// Premultiplied ARGB.
+QImage paintedGradient(std::uint8_t type, const swf::Gradient& gradient, const QTransform& squareToDevice,
+                       const CxForm& cx, const QRect& area);
 
 // type: swf::fill::kLinear, kRadial or kFocal.
 QBrush gradientBrush(std::uint8_t type, const swf::Gradient& gradient, const swf::Matrix& matrix, const CxForm& cx);
