@@ -374,7 +374,9 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
       const QTransform toDevice = onDevice ? QTransform() : shapeWorld;
       if (style.pixelHinting) {
         devicePixels = std::max(1.0, std::round(devicePixels));
-        path = snappedToPixels(path, static_cast<long long>(devicePixels) % 2 == 1);
+        // Without anti-aliasing the pixel-centre rule already gives whole pixels; the points
+        // stay where they are.
+        if (antialias_) path = snappedToPixels(path, static_cast<long long>(devicePixels) % 2 == 1);
       }
       const double width = onDevice ? devicePixels : style.width;
       const bool hairline = devicePixels <= 1.0;

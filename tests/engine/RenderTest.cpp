@@ -335,6 +335,35 @@ INSTANTIATE_TEST_SUITE_P(Widths, PixelHinting,
                                            HintCase{215, 60, 9, 3},     // 3 px centred at 10.75
                                            HintCase{206, 10, 10, 1}));  // thinner than a pixel: one
 
+// Without anti-aliasing a hinted line is not moved onto pixel centres: a 3 px line at 45
+// degrees between whole-pixel points covers what the unhinted line covers, row 10 from x 7
+// to 11 (snapped, it would sit a pixel further left).
+TEST(Render, AliasedHintedLineStaysOnItsPoints) {
+  for (bool hinted : {false, true}) {
+    swf::DefineShape s = rectShape(1, 0, 0, 10, 10, solid(0, 0, 0), 4);
+    swf::LineStyle line;
+    line.width = 60;
+    line.color = {0, 0, 0, 255};
+    line.pixelHinting = hinted;
+    s.shape.fills.clear();
+    s.shape.lines = {line};
+    swf::StyleChange start;
+    start.moveTo = swf::MoveTo{0, 400};
+    start.lineStyle = 1u;
+    s.shape.records = {start, swf::StraightEdge{400, -400}};
+    s.bounds = s.edgeBounds = {-60, 460, -60, 460};
+    const QImage image = renderMovie(makeMovie(40, 40, {background(255, 255, 255), Tag{s}, Tag{place(1, 1)}, kShow}));
+    int first = -1, last = -1;
+    for (int x = 0; x < 40; ++x)
+      if (at(image, x, 10) == 0x000000u) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    EXPECT_EQ(first, 7) << "hinted " << hinted;
+    EXPECT_EQ(last, 11) << "hinted " << hinted;
+  }
+}
+
 // Without anti-aliasing a thick line takes the pixels a fill of its outline would: a pixel
 // whose centre lies on the upper edge is in, on the lower edge out.
 TEST(Render, AliasedLineCoversTheSamePixelsAsItsOutlineFilled) {
