@@ -379,7 +379,13 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
         continue;
       }
       if (!antialias_) {
-        fillAliased(painter, f.path, shapeWorld, brush);
+        // Linear-light and focal gradients are worked out pixel by pixel; the painter's
+        // focal gradients put their rings a step of the ramp off.
+        if (style.type == swf::fill::kFocal ||
+            (swf::fill::isGradient(style.type) && style.gradient.interpolationMode == 1))
+          fillPaintedGradient(painter, f.path, shapeWorld, style, cx);
+        else
+          fillAliased(painter, f.path, shapeWorld, brush);
         continue;
       }
       painter.fillPath(f.path, brush);
@@ -469,6 +475,19 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
 void DisplayRenderer::fillAliased(QPainter& painter, const QPainterPath& path, const QTransform& world,
                                   const QBrush& brush) {
   fillRegion(painter, aliasedCoverage(world.map(path), deviceRect(painter)), brush, world);
+}
+
+void DisplayRenderer::fillPaintedGradient(QPainter& painter, const QPainterPath& path, const QTransform& world,
+                                          const swf::FillStyle& fill, const CxForm& cx) {
+  const QRegion area = aliasedCoverage(world.map(path), deviceRect(painter));
+  if (area.isEmpty()) return;
+  const QRect bounds = area.boundingRect();
+  const QImage picture = paintedGradient(fill.type, fill.gradient, toQTransform(fill.matrix) * world, cx, bounds);
+  painter.save();
+  painter.resetTransform();
+  painter.setClipRegion(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  painter.drawImage(bounds.topLeft(), picture);
+  painter.restore();
 }
 
 QRect DisplayRenderer::deviceRect(const QPainter& painter) {
@@ -602,8 +621,11 @@ void DisplayRenderer::forEachArea(const DisplayObject& object, const QTransform&
     if (object.editText ? object.editText->settings.embedFonts : edit->useOutlines) {
       // Embedded glyphs cover what they fill, beyond the field's box too.
       auto visitGlyph = [&](const QPainterPath& glyph, const swf::Rgba&) { visit(world.map(glyph)); };
-      if (object.editText) forEachEditTextGlyph(cache_, *movie_, *object.editText, visitGlyph);
-      else forEachEditTextGlyph(cache_, *movie_, EditTextState::fromDefinition(*edit, movie_), visitGlyph);
+      if (object.editText)
+        forEachEditTextGlyph(cache_, *movie_, *object.editText, visitGlyph, GlyphBaselines::Exact);
+      else
+        forEachEditTextGlyph(cache_, *movie_, EditTextState::fromDefinition(*edit, movie_), visitGlyph,
+                             GlyphBaselines::Exact);
     } else {
       QRectF r(edit->bounds.xMin, edit->bounds.yMin, edit->bounds.xMax - edit->bounds.xMin,
                edit->bounds.yMax - edit->bounds.yMin);

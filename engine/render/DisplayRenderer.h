@@ -53,6 +53,10 @@ class DisplayRenderer {
   bool drawGridScaled(QPainter& painter, const DisplayObject& object, const QTransform& world, const CxForm& cx);
   // Fills `path` (in shape space) without anti-aliasing, pixels chosen by the movie's rule.
   void fillAliased(QPainter& painter, const QPainterPath& path, const QTransform& world, const QBrush& brush);
+  // A gradient fill without anti-aliasing: the filler's pixels, each painted from the
+  // gradient at its centre.
+  void fillPaintedGradient(QPainter& painter, const QPainterPath& path, const QTransform& world,
+                           const swf::FillStyle& fill, const CxForm& cx);
   // Paints the device pixels `area` with `brush` (in the space `world` maps to the device).
   static void fillRegion(QPainter& painter, const QRegion& area, const QBrush& brush, const QTransform& world);
   static QRect deviceRect(const QPainter& painter);

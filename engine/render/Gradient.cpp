@@ -20,6 +20,15 @@ int fromLinear(double c) {
   return std::clamp(static_cast<int>(std::lround(c * 255)), 0, 255);
 }
 
+// A translucent entry of a linear-light ramp is weighted by its alpha in linear light:
+// the channel premultiplied as stored, taken to linear light, divided by the alpha there
+// and brought back. Translucent colours thus come out darker than the straight colour.
+int linearLightChannel(int channel, int alpha) {
+  if (alpha <= 0 || alpha >= 255) return channel;
+  const double a = alpha / 255.0;
+  return fromLinear(toLinear(channel * a) / a);
+}
+
 }  // namespace
 
 GradientRamp buildRamp(const swf::Gradient& gradient, const CxForm& cx) {
@@ -32,16 +41,16 @@ GradientRamp buildRamp(const swf::Gradient& gradient, const CxForm& cx) {
   std::vector<std::pair<int, QColor>> stops;
   for (const auto& r : recs) stops.emplace_back(r.ratio, cx.apply(r.color));
   const bool linear = gradient.interpolationMode == 1;
+  // The linear values are whole steps of 1/255, rounded down: dark channels lose the most
+  // on the way there and back, the records' own colours included.
+  auto quantized = [](int channel) { return std::floor(toLinear(channel) * 255.0) / 255.0; };
   auto mixColour = [&](const QColor& c0, const QColor& c1, double t) {
     auto mix = [&](int a, int b) { return a + (b - a) * t; };
-    int alpha = static_cast<int>(std::lround(mix(c0.alpha(), c1.alpha())));
+    const int alpha = static_cast<int>(std::lround(mix(c0.alpha(), c1.alpha())));
     if (linear) {
-      // The linear values are whole steps of 1/255, rounded down: dark channels lose the
-      // most on the way there and back.
-      auto quantized = [](double v) { return std::floor(v * 255.0) / 255.0; };
       auto ch = [&](int a, int b) {
-        const double la = quantized(toLinear(a)), lb = quantized(toLinear(b));
-        return fromLinear(la + (lb - la) * t);
+        const double la = quantized(a), lb = quantized(b);
+        return linearLightChannel(fromLinear(la + (lb - la) * t), alpha);
       };
       return QColor(ch(c0.red(), c1.red()), ch(c0.green(), c1.green()), ch(c0.blue(), c1.blue()), alpha);
     }
@@ -49,10 +58,11 @@ GradientRamp buildRamp(const swf::Gradient& gradient, const CxForm& cx) {
                   static_cast<int>(std::lround(mix(c0.green(), c1.green()))),
                   static_cast<int>(std::lround(mix(c0.blue(), c1.blue()))), alpha);
   };
+  auto own = [&](const QColor& c) { return mixColour(c, c, 0).rgba(); };
   // Before the first record and after the last: their colours. In between, each pair of
   // neighbouring records paints its span, later pairs over earlier ones; records sharing
   // a ratio thus leave a hard step.
-  const QRgb first = stops.front().second.rgba(), last = stops.back().second.rgba();
+  const QRgb first = own(stops.front().second), last = own(stops.back().second);
   for (int i = 0; i < 256; ++i) ramp[static_cast<std::size_t>(i)] = i < stops.front().first ? first : last;
   for (std::size_t k = 0; k + 1 < stops.size(); ++k) {
     const auto& [r0, c0] = stops[k];
@@ -72,11 +82,83 @@ GradientRamp buildRamp(const swf::Gradient& gradient, const CxForm& cx) {
     for (std::size_t j = k; j + 1 < end; ++j) {
       const int index = stops[k].first + static_cast<int>(j - k);
       if (index > 255) break;
-      ramp[static_cast<std::size_t>(index)] = stops[j].second.rgba();
+      ramp[static_cast<std::size_t>(index)] = own(stops[j].second);
     }
     k = end;
   }
   return ramp;
+}
+
+namespace {
+
+// Where a point of the gradient square (in units of its half width) lies on the gradient,
+// before spreading: 0 at the start, 1 at the end.
+double gradientPosition(std::uint8_t type, double focal, double u, double v) {
+  if (type == swf::fill::kLinear) return (u + 1) / 2;
+  // On the ray from the focal point through the point: the point's share of the way to
+  // the circle.
+  const double dx = u - focal, dy = v;
+  const double a = dx * dx + dy * dy;
+  if (a <= 0) return 0;
+  const double b = 2 * focal * dx, c = focal * focal - 1;
+  const double k = (-b + std::sqrt(std::max(0.0, b * b - 4 * a * c))) / (2 * a);
+  return k > 0 ? 1 / k : 0;
+}
+
+double spreadPosition(std::uint8_t spreadMode, double t) {
+  if (!std::isfinite(t)) return 0;
+  if (spreadMode == 1) {  // reflect
+    t = std::fmod(std::abs(t), 2.0);
+    return t > 1 ? 2 - t : t;
+  }
+  if (spreadMode == 2) return t - std::floor(t);  // repeat
+  return std::clamp(t, 0.0, 1.0);
+}
+
+}  // namespace
+
+QImage paintedGradient(std::uint8_t type, const swf::Gradient& gradient, const QTransform& squareToDevice,
+                       const CxForm& cx, const QRect& area) {
+  QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  bool invertible = false;
+  const QTransform toSquare = squareToDevice.inverted(&invertible);
+  if (!invertible || area.isEmpty()) return image;
+  const GradientRamp ramp = buildRamp(gradient, cx);
+  // The entries as straight colour in the space the gradient mixes in.
+  const bool linear = gradient.interpolationMode == 1;
+  auto toMixing = [linear](int channel) { return linear ? toLinear(channel) : channel / 255.0; };
+  auto fromMixing = [linear](double v) {
+    return linear ? fromLinear(v) : std::clamp(static_cast<int>(std::lround(v * 255)), 0, 255);
+  };
+  std::array<std::array<double, 4>, 256> mixing{};
+  for (std::size_t i = 0; i < 256; ++i)
+    mixing[i] = {toMixing(qRed(ramp[i])), toMixing(qGreen(ramp[i])), toMixing(qBlue(ramp[i])), qAlpha(ramp[i]) / 255.0};
+  const double focal =
+      type == swf::fill::kFocal ? std::clamp(gradient.focalPoint / 256.0, -0.98, 0.98) : 0.0;
+  constexpr double kHalfSquare = 16384;
+  for (int y = 0; y < area.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < area.width(); ++x) {
+      const QPointF p = toSquare.map(QPointF(area.x() + x + 0.5, area.y() + y + 0.5));
+      const double t = spreadPosition(gradient.spreadMode, gradientPosition(type, focal, p.x() / kHalfSquare,
+                                                                              p.y() / kHalfSquare));
+      // Entry i sits at the middle of its 1/256 of the gradient.
+      const double at = std::clamp(t * 256 - 0.5, 0.0, 255.0);
+      const auto low = static_cast<std::size_t>(at);
+      const std::size_t high = std::min<std::size_t>(low + 1, 255);
+      const double f = at - double(low);
+      const auto& c0 = mixing[low];
+      const auto& c1 = mixing[high];
+      const double alpha = c0[3] + (c1[3] - c0[3]) * f;
+      auto channel = [&](int k) { return fromMixing(c0[k] + (c1[k] - c0[k]) * f) * alpha; };
+      const int a = std::clamp(static_cast<int>(std::lround(alpha * 255)), 0, 255);
+      row[x] = qRgba(std::min(a, static_cast<int>(std::lround(channel(0)))),
+                     std::min(a, static_cast<int>(std::lround(channel(1)))),
+                     std::min(a, static_cast<int>(std::lround(channel(2)))), a);
+    }
+  }
+  return image;
 }
 
 QBrush gradientBrush(std::uint8_t type, const swf::Gradient& gradient, const swf::Matrix& matrix, const CxForm& cx) {

@@ -212,7 +212,8 @@ void drawEditText(QPainter& painter, RenderCache& cache, const MovieData& movie,
 }
 
 void forEachEditTextGlyph(RenderCache& cache, const MovieData& movie, const EditTextState& state,
-                          const std::function<void(const QPainterPath&, const swf::Rgba&)>& visit) {
+                          const std::function<void(const QPainterPath&, const swf::Rgba&)>& visit,
+                          GlyphBaselines baselines) {
   const TextLayout layout = layoutText(state, &movie);
   if (layout.lines.empty()) return;
   const swf::Rect& b = state.settings.bounds;
@@ -225,8 +226,8 @@ void forEachEditTextGlyph(RenderCache& cache, const MovieData& movie, const Edit
     const TextLine& line = layout.lines[l];
     const double top = line.top - shift;
     if (top >= bottom) break;
-    // Baselines sit on whole pixels of the field.
-    const double baseline = std::round((b.yMin + top + line.ascent) / 20.0) * 20.0;
+    const double exact = b.yMin + top + line.ascent;
+    const double baseline = baselines == GlyphBaselines::OnPixels ? std::round(exact / 20.0) * 20.0 : exact;
     double x = b.xMin + line.x - state.hscroll * 20.0;
     for (int i = line.begin; i < line.end; ++i) {
       const CharFormat& format = state.formatAt(i);

@@ -670,6 +670,42 @@ TEST(Render, PngBitmapsPremultiplyRoundingDown) {
   EXPECT_EQ(raw[1], qRgba(127, 86, 24, 127)) << "50 * 127 / 255 = 24.9";
 }
 
+// An edit text as a mask covers its glyphs where the layout puts them, baseline between
+// pixels included: a glyph 15.5 px tall on a baseline at 18.4 px spans 2.9 to 18.4, which
+// takes the centres of rows 3 to 17 and leaves row 2 out.
+TEST(Render, EditTextMaskCoversGlyphsOnTheirExactBaseline) {
+  swf::DefineFont2 font;
+  font.version = 3;
+  font.id = 9;
+  font.name = "Square";
+  font.codes = {u'a'};
+  font.glyphs = {swf::Shape{test::rectShape(0, 0, -15872, 10240, 15872, test::solid(0, 0, 0)).shape.records}};
+  swf::FontLayout layout;
+  layout.ascent = 16794;  // 328 twips at 400: the baseline 2 + 16.4 px down
+  layout.descent = 4096;
+  layout.advances = {10240};
+  layout.bounds.resize(1);
+  font.layout = layout;
+  swf::DefineEditText field;
+  field.id = 2;
+  field.bounds = {0, 4000, 0, 2000};
+  field.fontId = 9;
+  field.fontHeight = 400;
+  field.useOutlines = field.readOnly = true;
+  field.initialText = "a";
+  swf::PlaceObject mask = test::place(1, 2);
+  mask.clipDepth = 2;
+  auto movie = test::makeMovie(
+      100, 50,
+      {background(255, 255, 255), Tag{font}, Tag{field}, Tag{test::rectShape(3, 0, 0, 2000, 1000, test::solid(255, 0, 0))},
+       Tag{mask}, Tag{test::place(2, 3)}, kShow});
+  const QImage image = renderMovie(movie);
+  EXPECT_EQ(at(image, 7, 2), 0xFFFFFFu) << "the glyph's top at 2.9 leaves row 2 out";
+  EXPECT_EQ(at(image, 7, 3), 0xFF0000u);
+  EXPECT_EQ(at(image, 7, 17), 0xFF0000u);
+  EXPECT_EQ(at(image, 7, 18), 0xFFFFFFu) << "the baseline at 18.4 leaves row 18 out";
+}
+
 // How many rows of the picture hold ink (anything not white).
 int inkedRows(const QImage& image) {
   int rows = 0;
