@@ -53,6 +53,9 @@ FontMetrics::FontMetrics(const CharFormat& format, const MovieData* movie, bool 
       ascent_ = scaled(font_->emSquare * 0.8, font_->emSquare, sizeTwips_);
       descent_ = scaled(font_->emSquare * 0.2, font_->emSquare, sizeTwips_);
     }
+  } else if (embedded) {
+    // Embedded text in a font the movie lacks shows nothing and takes no room.
+    missing_ = true;
   } else {
     ascent_ = scaled(1.069, 1, sizeTwips_);
     descent_ = scaled(0.293, 1, sizeTwips_);
@@ -62,6 +65,7 @@ FontMetrics::FontMetrics(const CharFormat& format, const MovieData* movie, bool 
 
 std::int32_t FontMetrics::advance(char16_t c) const {
   std::int32_t a = 0;
+  if (missing_) return 0;
   if (font_) {
     auto glyph = font_->glyphFor(c);
     if (!glyph) return 0;

@@ -40,6 +40,7 @@ class FontMetrics {
   const FontDefinition* font_ = nullptr;
   std::shared_ptr<const Character> holder_;
   double sizeTwips_ = 240;
+  bool missing_ = false;  // an embedded font the movie does not hold
   std::int32_t ascent_ = 0, descent_ = 0, leading_ = 0, letterSpacing_ = 0;
 };
 

@@ -504,6 +504,7 @@ void DisplayRenderer::drawWithEffects(QPainter& painter, const DisplayObject& ob
     QPainter lp(&layer);
     lp.setRenderHint(QPainter::Antialiasing, antialias_);
     lp.setRenderHint(QPainter::SmoothPixmapTransform, antialias_);
+    lp.setRenderHint(QPainter::TextAntialiasing, antialias_);
     drawContent(lp, object, world, cx);
   }
   if (!object.placement.filters.empty()) applyFilters(layer, object.placement.filters, stageScale_);
