@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "Assembler.h"
 #include "engine/core/Movie.h"
@@ -256,6 +257,49 @@ TEST(TextFieldScripts, TheWheelScrollsTheFieldUnderThePointerALinePerStep) {
   EXPECT_EQ(scroll(), "5");
   s.scripts->input().mouseWheel(2);
   EXPECT_EQ(scroll(), "3");
+}
+
+}  // namespace
+
+namespace {
+
+// Traces each of `fields` of new TextFormat("_sans", size).getTextExtent(text[, wrap]).
+Asm traceExtent(const std::string& text, int size, std::optional<int> wrap, std::initializer_list<const char*> fields) {
+  Asm a;
+  if (wrap) a.push({*wrap});
+  a.push({text});
+  a.push({wrap ? 2 : 1});
+  a.push({size, "_sans", 2, "TextFormat"}).op(0x40);
+  a.push({"getTextExtent"}).callMethod();
+  a.push({"e"}).op(0x4D).setVar();  // Swap: e = the extent
+  for (const char* f : fields) a.push({"e"}).getVar().push({f}).getMember().trace();
+  return a;
+}
+
+TEST(TextFieldScripts, DeviceTextAdvancesByWholePixels) {
+  // Ten narrow letters of the sans-serif face are ten times one, whatever fraction of a
+  // pixel the face gives one.
+  for (int size : {7, 12, 19}) {
+    Asm script = traceExtent("i", size, std::nullopt, {"width"});
+    script.raw(traceExtent("iiiiiiiiii", size, std::nullopt, {"width"}).bytes());
+    Session s(makeMovie(400, 200, {doAction(script), kShow}));
+    ASSERT_EQ(s.lines.size(), 2u);
+    EXPECT_EQ(std::stoi(s.lines[1]), 10 * std::stoi(s.lines[0])) << size;
+  }
+}
+
+TEST(TextFieldScripts, TheTextExtentWithAWidthIsThatOfTheWrappedLines) {
+  // Three words that each fill most of a 60 px field: three lines, none wider than the field.
+  Asm script = traceExtent("mmmmm", 12, std::nullopt, {"width", "height"});
+  script.raw(traceExtent("mmmmm mmmmm mmmmm", 12, 60, {"width", "height", "textFieldWidth"}).bytes());
+  script.push({"e"}).getVar().push({"__proto__"}).getMember().op(0x44).trace();  // typeof: a bare object
+  Session s(makeMovie(400, 200, {doAction(script), kShow}));
+  ASSERT_EQ(s.lines.size(), 6u);
+  EXPECT_GE(std::stoi(s.lines[2]), std::stoi(s.lines[0]));
+  EXPECT_LE(std::stoi(s.lines[2]), 60);
+  EXPECT_EQ(std::stoi(s.lines[3]), 3 * std::stoi(s.lines[1]));
+  EXPECT_EQ(s.lines[4], "60");
+  EXPECT_EQ(s.lines[5], "undefined");
 }
 
 }  // namespace
