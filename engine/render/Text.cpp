@@ -8,6 +8,7 @@
 
 #include "engine/core/Geometry.h"
 #include "engine/core/TextLayout.h"
+#include "engine/render/ScanFill.h"
 
 namespace plavex::engine::render {
 
@@ -15,6 +16,23 @@ namespace {
 QTransform toQt(const swf::Matrix& m) {
   Affine a = Affine::from(m);
   return QTransform(a.a, a.b, a.c, a.d, a.tx, a.ty);
+}
+
+// Fills a glyph outline given in the painter's coordinates. Without anti-aliasing the pixels
+// are those whose centres the outline holds, as for shapes.
+void fillGlyph(QPainter& painter, const QPainterPath& path, const QColor& colour) {
+  const QPaintDevice* device = painter.device();
+  if (painter.testRenderHint(QPainter::Antialiasing) || !device) {
+    painter.fillPath(path, colour);
+    return;
+  }
+  const QRegion area = aliasedCoverage(painter.transform().map(path), QRect(0, 0, device->width(), device->height()));
+  if (area.isEmpty()) return;
+  painter.save();
+  painter.resetTransform();
+  painter.setClipRegion(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  painter.fillRect(area.boundingRect(), colour);
+  painter.restore();
 }
 }  // namespace
 
@@ -54,7 +72,7 @@ void drawStaticText(QPainter& painter, RenderCache& cache, const MovieData& movi
                     const QTransform& world, const CxForm& cx) {
   painter.setTransform(toQt(text.matrix) * world);
   painter.setPen(Qt::NoPen);
-  for (const auto& run : staticTextRuns(cache, movie, text)) painter.fillPath(run.path, cx.apply(run.color));
+  for (const auto& run : staticTextRuns(cache, movie, text)) fillGlyph(painter, run.path, cx.apply(run.color));
 }
 
 namespace {
@@ -225,8 +243,8 @@ void forEachEditTextGlyph(RenderCache& cache, const MovieData& movie, const Edit
     const TextLine& line = layout.lines[l];
     const double top = line.top - shift;
     if (top >= bottom) break;
-    // Baselines sit on whole pixels of the field.
-    const double baseline = std::round((b.yMin + top + line.ascent) / 20.0) * 20.0;
+    // The baseline stays where the layout puts it, in twips.
+    const double baseline = b.yMin + top + line.ascent;
     double x = b.xMin + line.x - state.hscroll * 20.0;
     for (int i = line.begin; i < line.end; ++i) {
       const CharFormat& format = state.formatAt(i);
@@ -239,8 +257,12 @@ void forEachEditTextGlyph(RenderCache& cache, const MovieData& movie, const Edit
           if (!outline.isEmpty()) {
             const double scale = m.sizeTwips() / font->emSquare;
             const std::uint32_t rgb = format.color.value_or(0);
-            const swf::Rgba colour{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                                   static_cast<std::uint8_t>(rgb), 255};
+            // Glyphs come out a step darker in every channel that is neither empty nor full.
+            auto channel = [](std::uint32_t c) {
+              c &= 0xFF;
+              return static_cast<std::uint8_t>(c > 0 && c < 255 ? c - 1 : c);
+            };
+            const swf::Rgba colour{channel(rgb >> 16), channel(rgb >> 8), channel(rgb), 255};
             visit(QTransform(scale, 0, 0, scale, x, baseline).map(outline), colour);
           }
         }
@@ -262,7 +284,7 @@ void drawEmbeddedEditText(QPainter& painter, RenderCache& cache, const MovieData
   painter.setClipRect(QRectF(b.xMin, b.yMin, b.xMax - b.xMin, b.yMax - b.yMin), Qt::IntersectClip);
   painter.setPen(Qt::NoPen);
   forEachEditTextGlyph(cache, movie, state, [&](const QPainterPath& glyph, const swf::Rgba& colour) {
-    painter.fillPath(glyph, cx.apply(colour));
+    fillGlyph(painter, glyph, cx.apply(colour));
   });
   painter.restore();
 }

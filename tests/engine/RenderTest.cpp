@@ -460,8 +460,8 @@ int main(int argc, char** argv) {
 namespace plavex::engine {
 namespace {
 
-TEST(Render, EditTextWithAnEmbeddedFontDrawsItsGlyphsOnTheLayout) {
-  // "a" is a square glyph half an em wide, from the baseline up 0.8 em (the font's ascent).
+// "Square": "a" is a square glyph half an em wide, from the baseline up 0.8 em (the font's ascent).
+swf::DefineFont2 squareFont() {
   swf::DefineFont2 font;
   font.version = 3;
   font.id = 9;
@@ -474,22 +474,46 @@ TEST(Render, EditTextWithAnEmbeddedFontDrawsItsGlyphsOnTheLayout) {
   layout.advances = {10240};
   layout.bounds.resize(1);
   font.layout = layout;
+  return font;
+}
+
+// A field of "aa" in "Square" at 20 px (each glyph 10 x 16 px) in `colour`.
+swf::Movie squareTextMovie(swf::Rgba colour) {
   swf::DefineEditText field;
   field.id = 2;
   field.bounds = {0, 4000, 0, 2000};
   field.fontId = 9;
-  field.fontHeight = 400;  // 20 px: the glyph is 10 x 16 px
-  field.textColor = swf::Rgba{255, 0, 0, 255};
+  field.fontHeight = 400;
+  field.textColor = colour;
   field.useOutlines = field.readOnly = true;
   field.initialText = "aa";
-  auto movie = test::makeMovie(200, 100, {Tag{font}, Tag{field}, Tag{test::place(1, 2)}, Tag{swf::ShowFrame{}}});
-  QImage image = renderMovie(movie);
+  return test::makeMovie(200, 100, {Tag{squareFont()}, Tag{field}, Tag{test::place(1, 2)}, Tag{swf::ShowFrame{}}});
+}
+
+TEST(Render, EditTextWithAnEmbeddedFontDrawsItsGlyphsOnTheLayout) {
+  QImage image = renderMovie(squareTextMovie(swf::Rgba{255, 0, 0, 255}));
   // The text starts inside the 2-pixel gutter: glyphs at x 2-12 and 12-22, y 2-18.
   EXPECT_EQ(at(image, 7, 10), 0xFF0000u);
   EXPECT_EQ(at(image, 17, 10), 0xFF0000u);
   EXPECT_EQ(at(image, 7, 1), 0xFFFFFFu);
   EXPECT_EQ(at(image, 30, 10), 0xFFFFFFu);
   EXPECT_EQ(at(image, 7, 20), 0xFFFFFFu);
+}
+
+TEST(Render, GlyphsComeOutAStepDarkerInChannelsNeitherEmptyNorFull) {
+  struct Case {
+    swf::Rgba colour;
+    QRgb shown;
+  } cases[] = {
+      {{255, 0, 0, 255}, 0xFF0000u},
+      {{0x99, 0xCC, 0xFF, 255}, 0x98CBFFu},
+      {{1, 2, 128, 255}, 0x00017Fu},
+  };
+  for (const Case& c : cases)
+    for (bool antialias : {false, true}) {
+      QImage image = renderMovie(squareTextMovie(c.colour), {}, ScaleMode::ShowAll, {}, antialias);
+      EXPECT_EQ(at(image, 7, 10), c.shown) << std::hex << c.shown << " antialias " << antialias;
+    }
 }
 
 // How many rows of the picture hold ink (anything not white).
