@@ -80,9 +80,8 @@ std::string lowerAscii(std::string s) {
 }  // namespace
 
 DeviceFace deviceFaceOf(const std::string& name) {
+  // Typewriter text is shown in the sans-serif face too.
   const std::string n = lowerAscii(name);
-  if (n == "_typewriter" || n.find("courier") != std::string::npos || n.find("mono") != std::string::npos)
-    return DeviceFace::Mono;
   if (n == "_serif" || n.find("times") != std::string::npos || n == "serif" || n == "georgia") return DeviceFace::Serif;
   return DeviceFace::Sans;
 }
@@ -90,12 +89,7 @@ DeviceFace deviceFaceOf(const std::string& name) {
 namespace {
 
 int deviceAdvanceUnits(DeviceFace face, char16_t c, bool bold) {
-  switch (face) {
-    case DeviceFace::Mono: return 600;
-    case DeviceFace::Serif: return serifAdvanceUnits(c);
-    case DeviceFace::Sans: break;
-  }
-  return sansAdvanceUnits(c, bold);
+  return face == DeviceFace::Serif ? serifAdvanceUnits(c) : sansAdvanceUnits(c, bold);
 }
 
 bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == 0xA0; }
@@ -107,6 +101,7 @@ FontMetrics::FontMetrics(const CharFormat& format, const MovieData* movie, bool 
   sizeTwips_ = std::trunc(size * 20);
   letterSpacing_ = toTwips(format.letterSpacing.value_or(0));
   bold_ = format.bold.value_or(false);
+  italic_ = format.italic.value_or(false);
   face_ = deviceFaceOf(format.font.value_or(""));
   if (embedded && movie && format.font) {
     holder_ = movie->fontNamed(*format.font, format.bold.value_or(false), format.italic.value_or(false));
@@ -143,7 +138,7 @@ std::int32_t FontMetrics::advance(char16_t c) const {
     if (face_ == DeviceFace::Serif) {
       a = scaled(units, 1000, sizeTwips_);
     } else {
-      // Sans and typewriter text advances by whole pixels.
+      // Sans-serif text advances by whole pixels.
       const double pixels = std::round(units * sizeTwips_ / 20000.0);
       a = std::isfinite(pixels) ? static_cast<std::int32_t>(std::clamp(pixels, 0.0, 5e7)) * 20 : 0;
     }

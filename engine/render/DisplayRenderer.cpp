@@ -198,17 +198,9 @@ void DisplayRenderer::drawContent(QPainter& painter, const DisplayObject& object
     drawStaticText(painter, cache_, *movie_, *text, world, cx);
   } else if (const auto* edit = std::get_if<swf::DefineEditText>(&c.body)) {
     // Scripts and input change a field's text model; the definition is only its start.
-    const bool embedded = object.editText ? object.editText->settings.embedFonts : edit->useOutlines;
-    if (embedded) {
-      if (object.editText) drawEmbeddedEditText(painter, cache_, *movie_, *edit, *object.editText, world, cx);
-      else drawEmbeddedEditText(painter, cache_, *movie_, *edit, EditTextState::fromDefinition(*edit, movie_), world, cx);
-    } else {
-      if (object.editText)
-        drawEditText(painter, cache_, *movie_, object.editText->forDrawing(*edit), FieldBox::of(object.editText->settings),
-                     world, cx);
-      else
-        drawEditText(painter, cache_, *movie_, *edit, FieldBox::of(*edit), world, cx);
-    }
+    // Embedded and device fonts alike are drawn from the text layout.
+    if (object.editText) drawEmbeddedEditText(painter, cache_, *movie_, *edit, *object.editText, world, cx);
+    else drawEmbeddedEditText(painter, cache_, *movie_, *edit, EditTextState::fromDefinition(*edit, movie_), world, cx);
   } else if (const auto* bitmap = std::get_if<BitmapDefinition>(&c.body)) {
     (void)bitmap;
     const QImage& image = cache_.bitmap(*movie_, c.id);

@@ -4,12 +4,14 @@
 
 #include <QImage>
 #include <QPainterPath>
+#include <QRawFont>
 #include <array>
 #include <map>
 #include <memory>
 #include <unordered_map>
 
 #include "engine/core/Movie.h"
+#include "engine/core/TextLayout.h"
 #include "engine/render/ShapeBuilder.h"
 
 namespace plavex::engine::render {
@@ -21,6 +23,9 @@ class RenderCache {
   // A bitmap by character id, decoded on first use; null image when missing or broken.
   const QImage& bitmap(const MovieData& movie, std::uint16_t id);
   const QPainterPath& glyph(const Character& font, std::size_t index);
+  // The outline of `c` in a device font of the system, in thousandths of an em from the
+  // baseline (y down); empty when the system has no such character.
+  const QPainterPath& deviceGlyph(DeviceFace face, bool bold, bool italic, char16_t c);
   // Shapes drawn at high quality are kept as small images per character, ratio, colour
   // transform, linear part of the transform and half-pixel offset, so that a shape that
   // only moves is blitted instead of filled again.
@@ -58,6 +63,8 @@ class RenderCache {
   // By definition, so that a loaded movie's pictures and the root's do not mix.
   std::unordered_map<const Character*, BitmapEntry> bitmaps_;
   std::map<std::pair<const Character*, std::size_t>, QPainterPath> glyphs_;
+  std::map<int, QRawFont> deviceFonts_;  // by face, bold and italic
+  std::map<std::pair<int, char16_t>, QPainterPath> deviceGlyphs_;
 };
 
 }  // namespace plavex::engine::render

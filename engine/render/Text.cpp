@@ -234,7 +234,7 @@ void forEachEditTextGlyph(RenderCache& cache, const MovieData& movie, const Edit
   const TextLayout layout = layoutText(state, &movie);
   if (layout.lines.empty()) return;
   const swf::Rect& b = state.settings.bounds;
-  MetricsTable metrics(&movie, true);
+  MetricsTable metrics(&movie, state.settings.embedFonts);
   const std::u16string& text = state.text();
   const int first = std::clamp(state.scroll, 1, static_cast<int>(layout.lines.size())) - 1;
   const double shift = layout.lines[static_cast<std::size_t>(first)].top - kTextGutterTwips;
@@ -251,18 +251,24 @@ void forEachEditTextGlyph(RenderCache& cache, const MovieData& movie, const Edit
       const FontMetrics& m = metrics.of(format);
       const char16_t c = state.settings.password ? u'*' : text[static_cast<std::size_t>(i)];
       const FontDefinition* font = m.font();
-      if (font && m.fontCharacter()) {
+      const std::uint32_t rgb = format.color.value_or(0);
+      // Glyphs come out a step darker in every channel that is neither empty nor full.
+      auto channel = [](std::uint32_t v) {
+        v &= 0xFF;
+        return static_cast<std::uint8_t>(v > 0 && v < 255 ? v - 1 : v);
+      };
+      const swf::Rgba colour{channel(rgb >> 16), channel(rgb >> 8), channel(rgb), 255};
+      if (!state.settings.embedFonts) {
+        const QPainterPath& outline = cache.deviceGlyph(m.deviceFace(), m.bold(), m.italic(), c);
+        if (!outline.isEmpty()) {
+          const double scale = m.sizeTwips() / 1000.0;
+          visit(QTransform(scale, 0, 0, scale, x, baseline).map(outline), colour);
+        }
+      } else if (font && m.fontCharacter()) {
         if (auto glyph = font->glyphFor(c)) {
           const QPainterPath& outline = cache.glyph(*m.fontCharacter(), *glyph);
           if (!outline.isEmpty()) {
             const double scale = m.sizeTwips() / font->emSquare;
-            const std::uint32_t rgb = format.color.value_or(0);
-            // Glyphs come out a step darker in every channel that is neither empty nor full.
-            auto channel = [](std::uint32_t c) {
-              c &= 0xFF;
-              return static_cast<std::uint8_t>(c > 0 && c < 255 ? c - 1 : c);
-            };
-            const swf::Rgba colour{channel(rgb >> 16), channel(rgb >> 8), channel(rgb), 255};
             visit(QTransform(scale, 0, 0, scale, x, baseline).map(outline), colour);
           }
         }

@@ -414,6 +414,44 @@ TEST(Render, FieldBoxTakesItsOwnColoursAndParts) {
   EXPECT_EQ(at(borderOnly, 20, 20), 0x0000FFu) << "no background: the stage shows through";
 }
 
+// The columns of row-band [top, bottom) that hold ink (anything not white).
+int inkedColumns(const QImage& image, int top, int bottom) {
+  int columns = 0;
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = top; y < bottom; ++y)
+      if (at(image, x, y) != 0xFFFFFFu) {
+        ++columns;
+        break;
+      }
+  return columns;
+}
+
+TEST(Render, DeviceTextShowsFromTheLineItIsScrolledTo) {
+  // A field one 12 px line high holding a short line and a long one.
+  swf::DefineEditText field;
+  field.id = 2;
+  field.bounds = {0, 4000, 0, 400};
+  field.fontHeight = 240;
+  field.multiline = field.readOnly = true;
+  field.initialText = "l\rWWWWWW";
+  auto movie = makeMovie(200, 20, {Tag{field}, Tag{place(1, 2)}, kShow});
+  Player player(buildMovie(movie));
+  render::StageRenderer renderer;
+  render::StageOptions o;
+  o.viewport = QSize(200, 20);
+  o.antialias = false;
+  const int first = inkedColumns(renderer.render(player, o), 0, 20);
+  DisplayObject* object = player.root().displayList().at(1);
+  ASSERT_NE(object, nullptr);
+  auto state = std::make_shared<EditTextState>(EditTextState::fromDefinition(field, &player.movie()));
+  state->scroll = 2;
+  object->editText = state;
+  player.context().changed();
+  const int second = inkedColumns(renderer.render(player, o), 0, 20);
+  EXPECT_GT(first, 0);
+  EXPECT_GT(second, 4 * first);
+}
+
 // scrollRect: a window onto a clip's content, its corner moved to the clip's origin.
 TEST(Render, ScrollRectShowsItsWindowAtTheClipsOrigin) {
   // The sprite: red from 0 to 10 px, green from 10 to 20 px; placed 5 px right.

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "Assembler.h"
+#include "engine/core/Button.h"
+#include "engine/core/EditTextState.h"
 #include "engine/core/Movie.h"
 #include "engine/core/Player.h"
 #include "engine/script/player/PlayerScripts.h"
@@ -300,6 +302,35 @@ TEST(TextFieldScripts, TheTextExtentWithAWidthIsThatOfTheWrappedLines) {
   EXPECT_EQ(std::stoi(s.lines[3]), 3 * std::stoi(s.lines[1]));
   EXPECT_EQ(s.lines[4], "60");
   EXPECT_EQ(s.lines[5], "undefined");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextFieldScripts, AFieldInsideAButtonIsBoundToAVariableOfTheClipHoldingTheButton) {
+  swf::DefineEditText field;
+  field.id = 2;
+  field.bounds = {0, 2000, 0, 400};
+  field.readOnly = true;
+  field.variableName = "label";
+  field.initialText = "before";
+  swf::DefineButton button;
+  button.version = 2;
+  button.id = 3;
+  swf::ButtonRecord record;
+  record.hitTest = record.up = record.over = record.down = true;
+  record.characterId = 2;
+  record.depth = 1;
+  button.records = {record};
+  Asm script = Asm().push({"label", "after"}).setVar();
+  Session s(makeMovie(400, 200, {Tag{field}, Tag{button}, Tag{place(1, 3)}, doAction(script), kShow}));
+  s.player->tick();
+  DisplayObject* held = s.player->root().displayList().at(1);
+  ASSERT_TRUE(held && held->button);
+  DisplayObject* shown = held->button->children.at(1);
+  ASSERT_TRUE(shown && shown->editText);
+  EXPECT_EQ(shown->editText->textUtf8(), "after");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/core/Button.h"
 #include "engine/core/TextLayout.h"
 #include "engine/core/Timeline.h"
 #include "engine/script/player/ClipObject.h"
@@ -65,11 +66,19 @@ std::optional<VariableRef> resolveVariable(Vm& vm, StageObject* base, const std:
   return VariableRef{holder, name};
 }
 
+// The clip a field's variable lives on: its parent, or for a field inside a button the
+// clip holding the button.
+StageObject* variableBase(TextFieldObject& f) {
+  StageObject* base = f.parent();
+  for (int hops = 0; base && !base->isMovieClip() && hops < 4; ++hops) base = base->parent();
+  return base;
+}
+
 void writeVariable(TextFieldObject& f) {
   engine::EditTextState* s = f.state();
   if (!s || s->settings.variable.empty()) return;
   Vm& vm = f.owner().vm();
-  auto ref = resolveVariable(vm, f.parent(), s->settings.variable);
+  auto ref = resolveVariable(vm, variableBase(f), s->settings.variable);
   if (!ref) return;
   std::string text = s->settings.html ? s->htmlText(vm.version()) : s->textUtf8();
   f.boundText = text;
@@ -415,7 +424,7 @@ void syncField(PlayerScripts& scripts, engine::DisplayObject& object) {
   engine::EditTextState* s = field ? field->state() : nullptr;
   if (!s) return;
   Vm& vm = scripts.vm();
-  auto ref = resolveVariable(vm, field->parent(), s->settings.variable);
+  auto ref = resolveVariable(vm, variableBase(*field), s->settings.variable);
   if (!ref) return;
   Value v = vm.getMember(ref->holder, ref->name);
   if (v.isUndefined()) {
@@ -437,6 +446,7 @@ void syncList(PlayerScripts& scripts, engine::DisplayList& list, int depth) {
   for (auto& [d, object] : list.objects()) {
     syncField(scripts, object);
     if (object.sprite) syncList(scripts, object.sprite->displayList(), depth + 1);
+    if (object.button) syncList(scripts, object.button->children, depth + 1);
   }
 }
 
