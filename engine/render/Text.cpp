@@ -141,7 +141,16 @@ void drawEditText(QPainter& painter, RenderCache& cache, const MovieData& movie,
       return swf::Rgba{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c), 255};
     };
     const QColor back = cx.apply(rgb(box.backgroundColor)), line = cx.apply(rgb(box.borderColor));
-    if (!world.isRotating()) {
+    // A turn too small to move any corner by half a pixel draws the box upright.
+    auto nearlyUpright = [&] {
+      const QTransform upright(world.m11(), 0, 0, world.m22(), world.dx(), world.dy());
+      for (const QPointF& corner : {bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(), bounds.bottomRight()}) {
+        const QPointF off = world.map(corner) - upright.map(corner);
+        if (std::abs(off.x()) >= 0.5 || std::abs(off.y()) >= 0.5) return false;
+      }
+      return true;
+    };
+    if (!world.isRotating() || nearlyUpright()) {
       // In whole device pixels: the top and left lines, the right line above the bottom
       // one, the bottom line left of the right one (the corner pixel stays empty).
       QRectF device = world.mapRect(bounds);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <cmath>
 
 #include "engine/core/EditTextState.h"
 #include "engine/core/Player.h"
@@ -412,6 +413,24 @@ TEST(Render, FieldBoxTakesItsOwnColoursAndParts) {
   QImage borderOnly = renderer.render(player, o).copy();
   EXPECT_EQ(at(borderOnly, 10, 20), 0x00FF00u);
   EXPECT_EQ(at(borderOnly, 20, 20), 0x0000FFu) << "no background: the stage shows through";
+}
+
+TEST(Render, AFieldTurnedByLessThanHalfAPixelDrawsItsBoxUpright) {
+  swf::DefineEditText field;
+  field.id = 2;
+  field.bounds = {0, 200, 0, 200};  // 10 px square
+  field.border = true;
+  auto picture = [&](double degrees) {
+    swf::PlaceObject p = place(1, 2, 200, 200);
+    const double r = degrees * 3.14159265358979 / 180;
+    p.matrix->scaleX = p.matrix->scaleY = static_cast<std::int32_t>(std::lround(std::cos(r) * 65536));
+    p.matrix->rotateSkew0 = static_cast<std::int32_t>(std::lround(std::sin(r) * 65536));
+    p.matrix->rotateSkew1 = -p.matrix->rotateSkew0;
+    return renderMovie(makeMovie(40, 40, {Tag{field}, Tag{p}, kShow}));
+  };
+  const QImage upright = picture(0);
+  for (double degrees : {0.01, 0.3, -1.0}) EXPECT_EQ(picture(degrees), upright) << degrees;
+  EXPECT_NE(picture(10), upright);
 }
 
 // The columns of row-band [top, bottom) that hold ink (anything not white).
