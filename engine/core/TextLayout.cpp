@@ -143,7 +143,8 @@ std::int32_t FontMetrics::advance(char16_t c) const {
       a = std::isfinite(pixels) ? static_cast<std::int32_t>(std::clamp(pixels, 0.0, 5e7)) * 20 : 0;
     }
   }
-  return a + letterSpacing_;
+  // Spacing that would leave a character no advance is dropped for it.
+  return a + letterSpacing_ > 0 ? a + letterSpacing_ : a;
 }
 
 const FontMetrics& MetricsTable::of(const CharFormat& f) {

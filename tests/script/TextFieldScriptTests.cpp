@@ -334,3 +334,23 @@ TEST(TextFieldScripts, AFieldInsideAButtonIsBoundToAVariableOfTheClipHoldingTheB
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextFieldScripts, LetterSpacingThatWouldLeaveACharacterNoAdvanceIsDropped) {
+  // "a" advances 10 px at 20 px.
+  struct Case {
+    int spacing;
+    const char* width;
+  } cases[] = {{3, "26"}, {-4, "12"}, {-10, "20"}, {-12, "20"}};
+  for (const Case& c : cases) {
+    Asm script = makeField("aa");
+    script.push({"fmt"}).getVar().push({"letterSpacing", c.spacing}).setMember();
+    script.push({"fmt"}).getVar().push({1, "t"}).getVar().push({"setTextFormat"}).callMethod().pop();
+    script.raw(traceField("textWidth").bytes());
+    Session s(makeMovie(400, 200, {testFont(), doAction(script), kShow}));
+    EXPECT_EQ(s.lines, (Lines{c.width})) << c.spacing;
+  }
+}
+
+}  // namespace
