@@ -557,6 +557,33 @@ TEST(Render, EditTextWithAnEmbeddedFontDrawsItsGlyphsOnTheLayout) {
   EXPECT_EQ(at(image, 7, 20), 0xFFFFFFu);
 }
 
+TEST(Render, AliasedGlyphPixelsAreThoseWhoseCentresTheCurvedOutlineHolds) {
+  // "a": an arch half an em wide from the baseline, its top on the quadratic
+  // y = x (w - x) / (w / 4) with w = 0.8 em; drawn at 200 px, 160 px wide.
+  swf::DefineFont2 font = squareFont();
+  swf::StyleChange start;
+  start.moveTo = swf::MoveTo{0, 0};
+  start.fillStyle1 = 1u;
+  font.glyphs = {swf::Shape{{start, swf::StraightEdge{16384, 0}, swf::CurvedEdge{-8192, -32768, -8192, 32768}}}};
+  swf::DefineEditText field;
+  field.id = 2;
+  field.bounds = {0, 4000, 0, 4000};
+  field.fontId = 9;
+  field.fontHeight = 4000;
+  field.useOutlines = field.readOnly = true;
+  field.initialText = "a";
+  const QImage image = renderMovie(test::makeMovie(200, 200, {Tag{font}, Tag{field}, Tag{test::place(1, 2)}, kShow}));
+  // The glyph starts at the 2 px gutter on the baseline 162 px down (2 px gutter + 160 px ascent).
+  int wrong = 0;
+  for (int py = 0; py < 200; ++py)
+    for (int px = 0; px < 200; ++px) {
+      const double x = px + 0.5 - 2, y = 162 - (py + 0.5);
+      const bool inside = x > 0 && x < 160 && y > 0 && y < x * (160 - x) / 40;
+      if ((at(image, px, py) != 0xFFFFFFu) != inside) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(Render, GlyphsComeOutAStepDarkerInChannelsNeitherEmptyNorFull) {
   struct Case {
     swf::Rgba colour;
