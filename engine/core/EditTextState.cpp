@@ -526,7 +526,8 @@ void EditTextState::setHtmlText(const std::string& html) {
       continue;
     }
     if (n == "br") {
-      newline();
+      // Like a paragraph's end, a line break breaks lines in a multiline field only.
+      if (settings.multiline) newline();
       continue;
     }
     CharFormat before = current;

@@ -24,13 +24,72 @@ std::int32_t toTwips(double pixels) {
   return static_cast<std::int32_t>(std::clamp(std::trunc(pixels * 20), -1e9, 1e9));
 }
 
-// The device font model: proportions of the common sans-serif face, an average advance
-// per kind of character.
-double deviceAdvanceEm(char16_t c) {
-  if (c == u' ' || c == u'i' || c == u'l' || c == u'.' || c == u',') return 0.26;
-  if (c == u'm' || c == u'w' || c == u'M' || c == u'W') return 0.85;
-  if (c >= u'A' && c <= u'Z') return 0.62;
-  return 0.52;
+// The device font: the advances of the default sans-serif face in thousandths of an em,
+// for U+0020..U+007E then U+00A0..U+00FF, regular and bold.
+constexpr std::uint16_t kDeviceRegular[] = {
+    260, 269, 408, 646, 572, 831, 732, 225, 300, 300, 551, 572, 268, 322, 268, 372,
+    572, 572, 572, 572, 572, 572, 572, 572, 572, 572, 268, 268, 572, 572, 572, 434,
+    899, 639, 650, 632, 730, 556, 519, 728, 741, 339, 273, 619, 524, 907, 760, 781,
+    605, 781, 622, 549, 556, 731, 600, 930, 586, 566, 572, 329, 372, 329, 572, 444,
+    281, 561, 615, 480, 615, 564, 344, 615, 618, 258, 258, 534, 258, 935, 618, 605,
+    615, 615, 413, 479, 361, 618, 508, 786, 529, 510, 470, 380, 551, 380, 572, 260,
+    269, 572, 572, 572, 572, 551, 513, 580, 832, 357, 509, 572, 322, 832, 500, 428,
+    572, 350, 350, 281, 623, 655, 268, 225, 350, 376, 509, 745, 771, 781, 434, 639,
+    639, 639, 639, 639, 639, 881, 632, 556, 556, 556, 556, 339, 339, 339, 339, 730,
+    760, 781, 781, 781, 781, 781, 572, 781, 731, 731, 731, 731, 566, 605, 631, 561,
+    561, 561, 561, 561, 561, 864, 480, 564, 564, 564, 564, 258, 258, 258, 258, 605,
+    618, 605, 605, 605, 605, 605, 572, 605, 618, 618, 618, 618, 510, 615, 510,
+};
+constexpr std::uint16_t kDeviceBold[] = {
+    260, 286, 472, 646, 572, 901, 750, 266, 339, 339, 545, 572, 285, 322, 285, 413,
+    572, 572, 572, 572, 572, 572, 572, 572, 572, 572, 285, 285, 572, 572, 572, 477,
+    897, 690, 672, 637, 740, 560, 549, 724, 765, 389, 331, 664, 565, 943, 813, 796,
+    628, 796, 660, 551, 579, 756, 650, 967, 667, 624, 579, 331, 413, 331, 572, 411,
+    362, 604, 633, 514, 633, 591, 387, 633, 657, 305, 305, 620, 305, 982, 657, 619,
+    633, 633, 454, 497, 434, 657, 569, 856, 578, 569, 488, 394, 551, 394, 572, 260,
+    286, 572, 572, 572, 572, 551, 486, 607, 832, 383, 615, 572, 322, 832, 500, 428,
+    572, 379, 379, 362, 660, 655, 285, 205, 379, 388, 615, 830, 874, 845, 477, 690,
+    690, 690, 690, 690, 690, 952, 637, 560, 560, 560, 560, 389, 389, 389, 389, 740,
+    813, 796, 796, 796, 796, 796, 572, 796, 756, 756, 756, 756, 624, 628, 711, 604,
+    604, 604, 604, 604, 604, 917, 514, 591, 591, 591, 591, 305, 305, 305, 305, 619,
+    657, 619, 619, 619, 619, 619, 572, 619, 657, 657, 657, 657, 569, 633, 569,
+};
+
+// Thousandths of an em; characters outside the tables take the face's default advance.
+int sansAdvanceUnits(char16_t c, bool bold) {
+  const std::uint16_t* table = bold ? kDeviceBold : kDeviceRegular;
+  if (c >= 0x20 && c <= 0x7E) return table[c - 0x20];
+  if (c >= 0xA0 && c <= 0xFF) return table[(0x7F - 0x20) + (c - 0xA0)];
+  return 600;
+}
+
+// The serif face: an average advance per kind of character.
+int serifAdvanceUnits(char16_t c) {
+  if (c == u' ' || c == u'i' || c == u'l' || c == u'.' || c == u',') return 260;
+  if (c == u'm' || c == u'w' || c == u'M' || c == u'W') return 850;
+  if (c >= u'A' && c <= u'Z') return 620;
+  return 520;
+}
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace
+
+DeviceFace deviceFaceOf(const std::string& name) {
+  // Typewriter text is shown in the sans-serif face too.
+  const std::string n = lowerAscii(name);
+  if (n == "_serif" || n.find("times") != std::string::npos || n == "serif" || n == "georgia") return DeviceFace::Serif;
+  return DeviceFace::Sans;
+}
+
+namespace {
+
+int deviceAdvanceUnits(DeviceFace face, char16_t c, bool bold) {
+  return face == DeviceFace::Serif ? serifAdvanceUnits(c) : sansAdvanceUnits(c, bold);
 }
 
 bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == 0xA0; }
@@ -41,6 +100,9 @@ FontMetrics::FontMetrics(const CharFormat& format, const MovieData* movie, bool 
   const double size = std::clamp(format.size.value_or(12), 0.0, 10000.0);
   sizeTwips_ = std::trunc(size * 20);
   letterSpacing_ = toTwips(format.letterSpacing.value_or(0));
+  bold_ = format.bold.value_or(false);
+  italic_ = format.italic.value_or(false);
+  face_ = deviceFaceOf(format.font.value_or(""));
   if (embedded && movie && format.font) {
     holder_ = movie->fontNamed(*format.font, format.bold.value_or(false), format.italic.value_or(false));
     font_ = holder_ ? std::get_if<FontDefinition>(&holder_->body) : nullptr;
@@ -53,6 +115,9 @@ FontMetrics::FontMetrics(const CharFormat& format, const MovieData* movie, bool 
       ascent_ = scaled(font_->emSquare * 0.8, font_->emSquare, sizeTwips_);
       descent_ = scaled(font_->emSquare * 0.2, font_->emSquare, sizeTwips_);
     }
+  } else if (embedded) {
+    // Embedded text in a font the movie lacks shows nothing and takes no room.
+    missing_ = true;
   } else {
     ascent_ = scaled(1.069, 1, sizeTwips_);
     descent_ = scaled(0.293, 1, sizeTwips_);
@@ -62,15 +127,24 @@ FontMetrics::FontMetrics(const CharFormat& format, const MovieData* movie, bool 
 
 std::int32_t FontMetrics::advance(char16_t c) const {
   std::int32_t a = 0;
+  if (missing_) return 0;
   if (font_) {
     auto glyph = font_->glyphFor(c);
     if (!glyph) return 0;
     if (font_->layout && *glyph < font_->layout->advances.size())
       a = scaled(font_->layout->advances[*glyph], font_->emSquare, sizeTwips_);
   } else {
-    a = scaled(deviceAdvanceEm(c), 1, sizeTwips_);
+    const int units = deviceAdvanceUnits(face_, c, bold_);
+    if (face_ == DeviceFace::Serif) {
+      a = scaled(units, 1000, sizeTwips_);
+    } else {
+      // Sans-serif text advances by whole pixels.
+      const double pixels = std::round(units * sizeTwips_ / 20000.0);
+      a = std::isfinite(pixels) ? static_cast<std::int32_t>(std::clamp(pixels, 0.0, 5e7)) * 20 : 0;
+    }
   }
-  return a + letterSpacing_;
+  // Spacing that would leave a character no advance is dropped for it.
+  return a + letterSpacing_ > 0 ? a + letterSpacing_ : a;
 }
 
 const FontMetrics& MetricsTable::of(const CharFormat& f) {

@@ -19,6 +19,10 @@ namespace plavex::engine {
 // Pixels between a field's bounds and its text, on every side.
 constexpr std::int32_t kTextGutterTwips = 40;
 
+// The kind of device font a font name asks for.
+enum class DeviceFace { Sans, Serif };
+DeviceFace deviceFaceOf(const std::string& name);
+
 // The metrics of one character format in twips.
 class FontMetrics {
  public:
@@ -35,11 +39,18 @@ class FontMetrics {
   const FontDefinition* font() const { return font_; }
   const std::shared_ptr<const Character>& fontCharacter() const { return holder_; }
   double sizeTwips() const { return sizeTwips_; }
+  // For device text: the face, and whether it is bold or italic.
+  DeviceFace deviceFace() const { return face_; }
+  bool bold() const { return bold_; }
+  bool italic() const { return italic_; }
 
  private:
   const FontDefinition* font_ = nullptr;
   std::shared_ptr<const Character> holder_;
   double sizeTwips_ = 240;
+  bool missing_ = false;  // an embedded font the movie does not hold
+  bool bold_ = false, italic_ = false;
+  DeviceFace face_ = DeviceFace::Sans;
   std::int32_t ascent_ = 0, descent_ = 0, leading_ = 0, letterSpacing_ = 0;
 };
 

@@ -199,17 +199,9 @@ void DisplayRenderer::drawContent(QPainter& painter, const DisplayObject& object
     drawStaticText(painter, cache_, *movie_, *text, world, cx);
   } else if (const auto* edit = std::get_if<swf::DefineEditText>(&c.body)) {
     // Scripts and input change a field's text model; the definition is only its start.
-    const bool embedded = object.editText ? object.editText->settings.embedFonts : edit->useOutlines;
-    if (embedded) {
-      if (object.editText) drawEmbeddedEditText(painter, cache_, *movie_, *edit, *object.editText, world, cx);
-      else drawEmbeddedEditText(painter, cache_, *movie_, *edit, EditTextState::fromDefinition(*edit, movie_), world, cx);
-    } else {
-      if (object.editText)
-        drawEditText(painter, cache_, *movie_, object.editText->forDrawing(*edit), FieldBox::of(object.editText->settings),
-                     world, cx);
-      else
-        drawEditText(painter, cache_, *movie_, *edit, FieldBox::of(*edit), world, cx);
-    }
+    // Embedded and device fonts alike are drawn from the text layout.
+    if (object.editText) drawEmbeddedEditText(painter, cache_, *movie_, *edit, *object.editText, world, cx);
+    else drawEmbeddedEditText(painter, cache_, *movie_, *edit, EditTextState::fromDefinition(*edit, movie_), world, cx);
   } else if (const auto* bitmap = std::get_if<BitmapDefinition>(&c.body)) {
     (void)bitmap;
     const QImage& image = cache_.bitmap(*movie_, c.id);
@@ -575,6 +567,7 @@ void DisplayRenderer::drawWithEffects(QPainter& painter, const DisplayObject& ob
     QPainter lp(&layer);
     lp.setRenderHint(QPainter::Antialiasing, antialias_);
     lp.setRenderHint(QPainter::SmoothPixmapTransform, antialias_);
+    lp.setRenderHint(QPainter::TextAntialiasing, antialias_);
     const QTransform layerWorld = filters.empty() ? world : filterLayerWorld(world, !antialias_);
     drawContent(lp, object, layerWorld * QTransform::fromTranslate(margin, margin), cx);
   }
@@ -622,10 +615,9 @@ void DisplayRenderer::forEachArea(const DisplayObject& object, const QTransform&
       // Embedded glyphs cover what they fill, beyond the field's box too.
       auto visitGlyph = [&](const QPainterPath& glyph, const swf::Rgba&) { visit(world.map(glyph)); };
       if (object.editText)
-        forEachEditTextGlyph(cache_, *movie_, *object.editText, visitGlyph, GlyphBaselines::Exact);
+        forEachEditTextGlyph(cache_, *movie_, *object.editText, visitGlyph);
       else
-        forEachEditTextGlyph(cache_, *movie_, EditTextState::fromDefinition(*edit, movie_), visitGlyph,
-                             GlyphBaselines::Exact);
+        forEachEditTextGlyph(cache_, *movie_, EditTextState::fromDefinition(*edit, movie_), visitGlyph);
     } else {
       QRectF r(edit->bounds.xMin, edit->bounds.yMin, edit->bounds.xMax - edit->bounds.xMin,
                edit->bounds.yMax - edit->bounds.yMin);

@@ -109,6 +109,29 @@ const QPainterPath& RenderCache::glyph(const Character& font, std::size_t index)
   return it->second;
 }
 
+const QPainterPath& RenderCache::deviceGlyph(DeviceFace face, bool bold, bool italic, char16_t c) {
+  const int fontKey = static_cast<int>(face) * 4 + (bold ? 2 : 0) + (italic ? 1 : 0);
+  auto key = std::make_pair(fontKey, c);
+  if (auto it = deviceGlyphs_.find(key); it != deviceGlyphs_.end()) return it->second;
+  auto font = deviceFonts_.find(fontKey);
+  if (font == deviceFonts_.end()) {
+    QFont q(face == DeviceFace::Serif ? QStringLiteral("DejaVu Serif") : QStringLiteral("Noto Sans"));
+    q.setStyleHint(face == DeviceFace::Serif ? QFont::Serif : QFont::SansSerif);
+    q.setBold(bold);
+    q.setItalic(italic);
+    q.setPixelSize(1000);
+    QRawFont raw = QRawFont::fromFont(q);
+    raw.setPixelSize(1000);
+    font = deviceFonts_.emplace(fontKey, raw).first;
+  }
+  QPainterPath path;
+  if (font->second.isValid()) {
+    const QList<quint32> indexes = font->second.glyphIndexesForString(QString(QChar(c)));
+    if (!indexes.isEmpty() && indexes.front() != 0) path = font->second.pathForGlyph(indexes.front());
+  }
+  return deviceGlyphs_.emplace(key, std::move(path)).first->second;
+}
+
 const RenderCache::Raster* RenderCache::raster(const RasterKey& key) const {
   auto it = rasters_.find(key);
   return it == rasters_.end() ? nullptr : &it->second;

@@ -4,12 +4,14 @@
 
 #include <QImage>
 #include <QPainterPath>
+#include <QRawFont>
 #include <array>
 #include <map>
 #include <memory>
 #include <unordered_map>
 
 #include "engine/core/Movie.h"
+#include "engine/core/TextLayout.h"
 #include "engine/render/ShapeBuilder.h"
 
 namespace plavex::engine::render {
@@ -24,6 +26,9 @@ class RenderCache {
   // A script's bitmap as an image to paint with (an opaque one with every alpha byte full),
   // made again only when its pixels have changed.
   const QImage& scriptBitmap(const std::shared_ptr<const ScriptBitmap>& bitmap);
+  // The outline of `c` in a device font of the system, in thousandths of an em from the
+  // baseline (y down); empty when the system has no such character.
+  const QPainterPath& deviceGlyph(DeviceFace face, bool bold, bool italic, char16_t c);
   // Shapes drawn at high quality are kept as small images per character, ratio, colour
   // transform, linear part of the transform and half-pixel offset, so that a shape that
   // only moves is blitted instead of filled again.
@@ -67,6 +72,8 @@ class RenderCache {
     QImage image;
   };
   std::unordered_map<const ScriptBitmap*, ScriptBitmapEntry> scriptBitmaps_;
+  std::map<int, QRawFont> deviceFonts_;  // by face, bold and italic
+  std::map<std::pair<int, char16_t>, QPainterPath> deviceGlyphs_;
 };
 
 }  // namespace plavex::engine::render

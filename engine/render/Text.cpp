@@ -8,6 +8,7 @@
 
 #include "engine/core/Geometry.h"
 #include "engine/core/TextLayout.h"
+#include "engine/render/ScanFill.h"
 
 namespace plavex::engine::render {
 
@@ -15,6 +16,59 @@ namespace {
 QTransform toQt(const swf::Matrix& m) {
   Affine a = Affine::from(m);
   return QTransform(a.a, a.b, a.c, a.d, a.tx, a.ty);
+}
+
+// A device-space glyph outline with its curves as chords that stay within a small fraction
+// of a pixel of them: glyph pixels follow the true curves.
+QPainterPath flattenedGlyph(const QPainterPath& path) {
+  constexpr double kFlatness = 0.002;  // pixels
+  QPainterPath flat;
+  flat.setFillRule(path.fillRule());
+  QPointF pen;
+  const int count = path.elementCount();
+  for (int i = 0; i < count; ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    if (e.isMoveTo()) {
+      flat.moveTo(e);
+      pen = e;
+    } else if (e.isCurveTo() && i + 2 < count) {
+      const QPointF c1 = path.elementAt(i), c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+      // A chord's distance from the curve is bounded by 3/4 of the larger second difference
+      // of the control points over the square of the steps.
+      const QPointF d1 = pen - 2 * c1 + c2, d2 = c1 - 2 * c2 + end;
+      const double bend = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y())) * 0.75;
+      const double steps = std::ceil(std::sqrt(bend / kFlatness));
+      const int n = std::isfinite(steps) ? static_cast<int>(std::clamp(steps, 1.0, 256.0)) : 1;
+      for (int k = 1; k < n; ++k) {
+        const double t = double(k) / n, u = 1 - t;
+        flat.lineTo(u * u * u * pen + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * end);
+      }
+      flat.lineTo(end);
+      pen = end;
+      i += 2;
+    } else {
+      flat.lineTo(e);
+      pen = e;
+    }
+  }
+  return flat;
+}
+
+// Fills a glyph outline given in the painter's coordinates. Without anti-aliasing the pixels
+// are those whose centres the outline holds, as for shapes.
+void fillGlyph(QPainter& painter, const QPainterPath& path, const QColor& colour) {
+  const QPaintDevice* device = painter.device();
+  if (painter.testRenderHint(QPainter::Antialiasing) || !device) {
+    painter.fillPath(path, colour);
+    return;
+  }
+  const QRegion area = aliasedCoverage(flattenedGlyph(painter.transform().map(path)), QRect(0, 0, device->width(), device->height()));
+  if (area.isEmpty()) return;
+  painter.save();
+  painter.resetTransform();
+  painter.setClipRegion(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  painter.fillRect(area.boundingRect(), colour);
+  painter.restore();
 }
 }  // namespace
 
@@ -54,7 +108,7 @@ void drawStaticText(QPainter& painter, RenderCache& cache, const MovieData& movi
                     const QTransform& world, const CxForm& cx) {
   painter.setTransform(toQt(text.matrix) * world);
   painter.setPen(Qt::NoPen);
-  for (const auto& run : staticTextRuns(cache, movie, text)) painter.fillPath(run.path, cx.apply(run.color));
+  for (const auto& run : staticTextRuns(cache, movie, text)) fillGlyph(painter, run.path, cx.apply(run.color));
 }
 
 namespace {
@@ -123,7 +177,16 @@ void drawEditText(QPainter& painter, RenderCache& cache, const MovieData& movie,
       return swf::Rgba{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c), 255};
     };
     const QColor back = cx.apply(rgb(box.backgroundColor)), line = cx.apply(rgb(box.borderColor));
-    if (!world.isRotating()) {
+    // A turn too small to move any corner by half a pixel draws the box upright.
+    auto nearlyUpright = [&] {
+      const QTransform upright(world.m11(), 0, 0, world.m22(), world.dx(), world.dy());
+      for (const QPointF& corner : {bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(), bounds.bottomRight()}) {
+        const QPointF off = world.map(corner) - upright.map(corner);
+        if (std::abs(off.x()) >= 0.5 || std::abs(off.y()) >= 0.5) return false;
+      }
+      return true;
+    };
+    if (!world.isRotating() || nearlyUpright()) {
       // In whole device pixels: the top and left lines, the right line above the bottom
       // one, the bottom line left of the right one (the corner pixel stays empty).
       QRectF device = world.mapRect(bounds);
@@ -212,12 +275,11 @@ void drawEditText(QPainter& painter, RenderCache& cache, const MovieData& movie,
 }
 
 void forEachEditTextGlyph(RenderCache& cache, const MovieData& movie, const EditTextState& state,
-                          const std::function<void(const QPainterPath&, const swf::Rgba&)>& visit,
-                          GlyphBaselines baselines) {
+                          const std::function<void(const QPainterPath&, const swf::Rgba&)>& visit) {
   const TextLayout layout = layoutText(state, &movie);
   if (layout.lines.empty()) return;
   const swf::Rect& b = state.settings.bounds;
-  MetricsTable metrics(&movie, true);
+  MetricsTable metrics(&movie, state.settings.embedFonts);
   const std::u16string& text = state.text();
   const int first = std::clamp(state.scroll, 1, static_cast<int>(layout.lines.size())) - 1;
   const double shift = layout.lines[static_cast<std::size_t>(first)].top - kTextGutterTwips;
@@ -226,22 +288,32 @@ void forEachEditTextGlyph(RenderCache& cache, const MovieData& movie, const Edit
     const TextLine& line = layout.lines[l];
     const double top = line.top - shift;
     if (top >= bottom) break;
-    const double exact = b.yMin + top + line.ascent;
-    const double baseline = baselines == GlyphBaselines::OnPixels ? std::round(exact / 20.0) * 20.0 : exact;
+    // The baseline stays where the layout puts it, in twips.
+    const double baseline = b.yMin + top + line.ascent;
     double x = b.xMin + line.x - state.hscroll * 20.0;
     for (int i = line.begin; i < line.end; ++i) {
       const CharFormat& format = state.formatAt(i);
       const FontMetrics& m = metrics.of(format);
       const char16_t c = state.settings.password ? u'*' : text[static_cast<std::size_t>(i)];
       const FontDefinition* font = m.font();
-      if (font && m.fontCharacter()) {
+      const std::uint32_t rgb = format.color.value_or(0);
+      // Glyphs come out a step darker in every channel that is neither empty nor full.
+      auto channel = [](std::uint32_t v) {
+        v &= 0xFF;
+        return static_cast<std::uint8_t>(v > 0 && v < 255 ? v - 1 : v);
+      };
+      const swf::Rgba colour{channel(rgb >> 16), channel(rgb >> 8), channel(rgb), 255};
+      if (!state.settings.embedFonts) {
+        const QPainterPath& outline = cache.deviceGlyph(m.deviceFace(), m.bold(), m.italic(), c);
+        if (!outline.isEmpty()) {
+          const double scale = m.sizeTwips() / 1000.0;
+          visit(QTransform(scale, 0, 0, scale, x, baseline).map(outline), colour);
+        }
+      } else if (font && m.fontCharacter()) {
         if (auto glyph = font->glyphFor(c)) {
           const QPainterPath& outline = cache.glyph(*m.fontCharacter(), *glyph);
           if (!outline.isEmpty()) {
             const double scale = m.sizeTwips() / font->emSquare;
-            const std::uint32_t rgb = format.color.value_or(0);
-            const swf::Rgba colour{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                                   static_cast<std::uint8_t>(rgb), 255};
             visit(QTransform(scale, 0, 0, scale, x, baseline).map(outline), colour);
           }
         }
@@ -263,7 +335,7 @@ void drawEmbeddedEditText(QPainter& painter, RenderCache& cache, const MovieData
   painter.setClipRect(QRectF(b.xMin, b.yMin, b.xMax - b.xMin, b.yMax - b.yMin), Qt::IntersectClip);
   painter.setPen(Qt::NoPen);
   forEachEditTextGlyph(cache, movie, state, [&](const QPainterPath& glyph, const swf::Rgba& colour) {
-    painter.fillPath(glyph, cx.apply(colour));
+    fillGlyph(painter, glyph, cx.apply(colour));
   });
   painter.restore();
 }

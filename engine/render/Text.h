@@ -38,15 +38,10 @@ void drawEditText(QPainter& painter, RenderCache& cache, const MovieData& movie,
 void drawEmbeddedEditText(QPainter& painter, RenderCache& cache, const MovieData& movie, const swf::DefineEditText& base,
                           const EditTextState& state, const QTransform& world, const CxForm& cx);
 
-// Drawn glyphs stand on whole pixels of the field; glyphs that only give a mask its area
-// stay where the layout puts them.
-enum class GlyphBaselines { OnPixels, Exact };
-
 // Each glyph outline (in the field's twips) and colour of an edit text with embedded fonts,
 // as drawn but not clipped to the field's box.
 void forEachEditTextGlyph(RenderCache& cache, const MovieData& movie, const EditTextState& state,
-                          const std::function<void(const QPainterPath&, const swf::Rgba&)>& visit,
-                          GlyphBaselines baselines = GlyphBaselines::OnPixels);
+                          const std::function<void(const QPainterPath&, const swf::Rgba&)>& visit);
 
 // The edit text's HTML reduced to what the text engine draws (b, i, u, font, p, br, a).
 // A font's size is in pixels (absolute, or relative to `basePixels` with a sign), which the

@@ -499,6 +499,62 @@ TEST(Render, FieldBoxTakesItsOwnColoursAndParts) {
   EXPECT_EQ(at(borderOnly, 20, 20), 0x0000FFu) << "no background: the stage shows through";
 }
 
+TEST(Render, AFieldTurnedByLessThanHalfAPixelDrawsItsBoxUpright) {
+  swf::DefineEditText field;
+  field.id = 2;
+  field.bounds = {0, 200, 0, 200};  // 10 px square
+  field.border = true;
+  auto picture = [&](double degrees) {
+    swf::PlaceObject p = place(1, 2, 200, 200);
+    const double r = degrees * 3.14159265358979 / 180;
+    p.matrix->scaleX = p.matrix->scaleY = static_cast<std::int32_t>(std::lround(std::cos(r) * 65536));
+    p.matrix->rotateSkew0 = static_cast<std::int32_t>(std::lround(std::sin(r) * 65536));
+    p.matrix->rotateSkew1 = -p.matrix->rotateSkew0;
+    return renderMovie(makeMovie(40, 40, {Tag{field}, Tag{p}, kShow}));
+  };
+  const QImage upright = picture(0);
+  for (double degrees : {0.01, 0.3, -1.0}) EXPECT_EQ(picture(degrees), upright) << degrees;
+  EXPECT_NE(picture(10), upright);
+}
+
+// The columns of row-band [top, bottom) that hold ink (anything not white).
+int inkedColumns(const QImage& image, int top, int bottom) {
+  int columns = 0;
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = top; y < bottom; ++y)
+      if (at(image, x, y) != 0xFFFFFFu) {
+        ++columns;
+        break;
+      }
+  return columns;
+}
+
+TEST(Render, DeviceTextShowsFromTheLineItIsScrolledTo) {
+  // A field one 12 px line high holding a short line and a long one.
+  swf::DefineEditText field;
+  field.id = 2;
+  field.bounds = {0, 4000, 0, 400};
+  field.fontHeight = 240;
+  field.multiline = field.readOnly = true;
+  field.initialText = "l\rWWWWWW";
+  auto movie = makeMovie(200, 20, {Tag{field}, Tag{place(1, 2)}, kShow});
+  Player player(buildMovie(movie));
+  render::StageRenderer renderer;
+  render::StageOptions o;
+  o.viewport = QSize(200, 20);
+  o.antialias = false;
+  const int first = inkedColumns(renderer.render(player, o), 0, 20);
+  DisplayObject* object = player.root().displayList().at(1);
+  ASSERT_NE(object, nullptr);
+  auto state = std::make_shared<EditTextState>(EditTextState::fromDefinition(field, &player.movie()));
+  state->scroll = 2;
+  object->editText = state;
+  player.context().changed();
+  const int second = inkedColumns(renderer.render(player, o), 0, 20);
+  EXPECT_GT(first, 0);
+  EXPECT_GT(second, 4 * first);
+}
+
 // scrollRect: a window onto a clip's content, its corner moved to the clip's origin.
 TEST(Render, ScrollRectShowsItsWindowAtTheClipsOrigin) {
   // The sprite: red from 0 to 10 px, green from 10 to 20 px; placed 5 px right.
@@ -586,8 +642,8 @@ int main(int argc, char** argv) {
 namespace plavex::engine {
 namespace {
 
-TEST(Render, EditTextWithAnEmbeddedFontDrawsItsGlyphsOnTheLayout) {
-  // "a" is a square glyph half an em wide, from the baseline up 0.8 em (the font's ascent).
+// "Square": "a" is a square glyph half an em wide, from the baseline up 0.8 em (the font's ascent).
+swf::DefineFont2 squareFont() {
   swf::DefineFont2 font;
   font.version = 3;
   font.id = 9;
@@ -600,16 +656,24 @@ TEST(Render, EditTextWithAnEmbeddedFontDrawsItsGlyphsOnTheLayout) {
   layout.advances = {10240};
   layout.bounds.resize(1);
   font.layout = layout;
+  return font;
+}
+
+// A field of "aa" in "Square" at 20 px (each glyph 10 x 16 px) in `colour`.
+swf::Movie squareTextMovie(swf::Rgba colour) {
   swf::DefineEditText field;
   field.id = 2;
   field.bounds = {0, 4000, 0, 2000};
   field.fontId = 9;
-  field.fontHeight = 400;  // 20 px: the glyph is 10 x 16 px
-  field.textColor = swf::Rgba{255, 0, 0, 255};
+  field.fontHeight = 400;
+  field.textColor = colour;
   field.useOutlines = field.readOnly = true;
   field.initialText = "aa";
-  auto movie = test::makeMovie(200, 100, {Tag{font}, Tag{field}, Tag{test::place(1, 2)}, Tag{swf::ShowFrame{}}});
-  QImage image = renderMovie(movie);
+  return test::makeMovie(200, 100, {Tag{squareFont()}, Tag{field}, Tag{test::place(1, 2)}, Tag{swf::ShowFrame{}}});
+}
+
+TEST(Render, EditTextWithAnEmbeddedFontDrawsItsGlyphsOnTheLayout) {
+  QImage image = renderMovie(squareTextMovie(swf::Rgba{255, 0, 0, 255}));
   // The text starts inside the 2-pixel gutter: glyphs at x 2-12 and 12-22, y 2-18.
   EXPECT_EQ(at(image, 7, 10), 0xFF0000u);
   EXPECT_EQ(at(image, 17, 10), 0xFF0000u);
@@ -704,6 +768,49 @@ TEST(Render, EditTextMaskCoversGlyphsOnTheirExactBaseline) {
   EXPECT_EQ(at(image, 7, 3), 0xFF0000u);
   EXPECT_EQ(at(image, 7, 17), 0xFF0000u);
   EXPECT_EQ(at(image, 7, 18), 0xFFFFFFu) << "the baseline at 18.4 leaves row 18 out";
+}
+
+TEST(Render, AliasedGlyphPixelsAreThoseWhoseCentresTheCurvedOutlineHolds) {
+  // "a": an arch half an em wide from the baseline, its top on the quadratic
+  // y = x (w - x) / (w / 4) with w = 0.8 em; drawn at 200 px, 160 px wide.
+  swf::DefineFont2 font = squareFont();
+  swf::StyleChange start;
+  start.moveTo = swf::MoveTo{0, 0};
+  start.fillStyle1 = 1u;
+  font.glyphs = {swf::Shape{{start, swf::StraightEdge{16384, 0}, swf::CurvedEdge{-8192, -32768, -8192, 32768}}}};
+  swf::DefineEditText field;
+  field.id = 2;
+  field.bounds = {0, 4000, 0, 4000};
+  field.fontId = 9;
+  field.fontHeight = 4000;
+  field.useOutlines = field.readOnly = true;
+  field.initialText = "a";
+  const QImage image = renderMovie(test::makeMovie(200, 200, {Tag{font}, Tag{field}, Tag{test::place(1, 2)}, kShow}));
+  // The glyph starts at the 2 px gutter on the baseline 162 px down (2 px gutter + 160 px ascent).
+  int wrong = 0;
+  for (int py = 0; py < 200; ++py)
+    for (int px = 0; px < 200; ++px) {
+      const double x = px + 0.5 - 2, y = 162 - (py + 0.5);
+      const bool inside = x > 0 && x < 160 && y > 0 && y < x * (160 - x) / 40;
+      if ((at(image, px, py) != 0xFFFFFFu) != inside) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(Render, GlyphsComeOutAStepDarkerInChannelsNeitherEmptyNorFull) {
+  struct Case {
+    swf::Rgba colour;
+    QRgb shown;
+  } cases[] = {
+      {{255, 0, 0, 255}, 0xFF0000u},
+      {{0x99, 0xCC, 0xFF, 255}, 0x98CBFFu},
+      {{1, 2, 128, 255}, 0x00017Fu},
+  };
+  for (const Case& c : cases)
+    for (bool antialias : {false, true}) {
+      QImage image = renderMovie(squareTextMovie(c.colour), {}, ScaleMode::ShowAll, {}, antialias);
+      EXPECT_EQ(at(image, 7, 10), c.shown) << std::hex << c.shown << " antialias " << antialias;
+    }
 }
 
 // How many rows of the picture hold ink (anything not white).

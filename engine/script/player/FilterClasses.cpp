@@ -10,10 +10,19 @@
 #include "engine/script/player/ClipObject.h"
 #include "engine/script/player/FilterClasses.h"
 #include "engine/script/player/PlayerScripts.h"
+#include "engine/script/player/TextFieldObject.h"
 
 namespace plavex::script {
 
 namespace {
+
+// The display object a clip or text field stands for (null for the root and anything else).
+engine::DisplayObject* filteredObjectOf(const Value& v) {
+  if (ClipObject* clip = clipOf(v)) return clip->object();
+  Object* o = v.object();
+  auto* field = o && o->kind() == ObjectKind::Stage ? dynamic_cast<TextFieldObject*>(o->stage) : nullptr;
+  return field ? field->object() : nullptr;
+}
 
 enum class Kind { Number, Int, Color, Alpha, Bool, Type, Mode, List, Matrix, Point, Any };
 
@@ -375,13 +384,13 @@ void installFilterClasses(PlayerScripts& scripts) {
     }
   }
 
-  // MovieClip.filters: copies both ways; what the renderer cannot draw is left out.
+  // MovieClip.filters and TextField.filters: copies both ways; what the renderer cannot draw is left out.
   Object* clipProto = vm.protoOf("MovieClip");
   if (!clipProto) return;
   Object* get = vm.newFunction([registry](Vm& vm, const CallArgs& a) -> Value {
     ClipObject* clip = clipOf(a.thisValue);
-    engine::DisplayObject* o = clip ? clip->object() : nullptr;
-    if (!clip || (!clip->isRoot() && !o)) return Value();
+    engine::DisplayObject* o = filteredObjectOf(a.thisValue);
+    if (!o && !(clip && clip->isRoot())) return Value();
     std::vector<Value> items;
     if (o)
       for (const auto& f : o->placement.filters)
@@ -389,8 +398,7 @@ void installFilterClasses(PlayerScripts& scripts) {
     return Value(vm.newArray(std::move(items)));
   });
   Object* set = vm.newFunction([owner](Vm& vm, const CallArgs& a) -> Value {
-    ClipObject* clip = clipOf(a.thisValue);
-    engine::DisplayObject* o = clip ? clip->object() : nullptr;
+    engine::DisplayObject* o = filteredObjectOf(a.thisValue);
     if (!o) return Value();
     std::vector<swf::Filter> filters;
     if (Object* list = a[0].object(); list && list->kind() == ObjectKind::Array) {
@@ -404,6 +412,8 @@ void installFilterClasses(PlayerScripts& scripts) {
   });
   clipProto->defineAccessor("filters", get, set);
   clipProto->setFlags("filters", prop::kDontEnum | prop::kVersion8, 0);
+  if (Object* field = vm.getMember(Value(vm.global()), "TextField").object())
+    if (Object* fieldProto = vm.getMember(Value(field), "prototype").object()) fieldProto->defineAccessor("filters", get, set);
 }
 
 }  // namespace plavex::script

@@ -441,6 +441,21 @@ void ScriptInput::mouseButton(int code, bool down, double, double) {
 }
 
 void ScriptInput::mouseWheel(int delta) {
+  // The field under the pointer scrolls a line per step, the wheel turned away scrolling up.
+  if (engine::Player* player = scripts_.player()) {
+    const auto& stage = player->movie().header().stage;
+    TextFieldObject* field = fieldAt(player->mouseX() - stage.xMin, player->mouseY() - stage.yMin, false);
+    engine::EditTextState* s = field ? field->state() : nullptr;
+    if (s && s->settings.mouseWheelEnabled && delta != 0) {
+      const engine::TextLayout layout = engine::layoutText(*s, &player->movie());
+      const int most = engine::maxScroll(layout, s->settings.bounds);
+      const int wanted = std::clamp(s->scroll - delta, 1, std::max(1, most));
+      if (wanted != s->scroll) {
+        s->scroll = wanted;
+        player->context().changed();
+      }
+    }
+  }
   Value args[] = {Value(delta)};
   broadcast("Mouse", "onMouseWheel", args);
 }

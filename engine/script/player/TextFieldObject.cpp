@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/core/Button.h"
 #include "engine/core/TextLayout.h"
 #include "engine/core/Timeline.h"
 #include "engine/script/player/ClipObject.h"
@@ -65,11 +66,19 @@ std::optional<VariableRef> resolveVariable(Vm& vm, StageObject* base, const std:
   return VariableRef{holder, name};
 }
 
+// The clip a field's variable lives on: its parent, or for a field inside a button the
+// clip holding the button.
+StageObject* variableBase(TextFieldObject& f) {
+  StageObject* base = f.parent();
+  for (int hops = 0; base && !base->isMovieClip() && hops < 4; ++hops) base = base->parent();
+  return base;
+}
+
 void writeVariable(TextFieldObject& f) {
   engine::EditTextState* s = f.state();
   if (!s || s->settings.variable.empty()) return;
   Vm& vm = f.owner().vm();
-  auto ref = resolveVariable(vm, f.parent(), s->settings.variable);
+  auto ref = resolveVariable(vm, variableBase(f), s->settings.variable);
   if (!ref) return;
   std::string text = s->settings.html ? s->htmlText(vm.version()) : s->textUtf8();
   f.boundText = text;
@@ -233,7 +242,19 @@ std::vector<Accessor> accessors() {
        }},
       boolSetting("condenseWhite", &S::condenseWhite),
       boolSetting("mouseWheelEnabled", &S::mouseWheelEnabled),
-      {"styleSheet", [](Vm&, TextFieldObject&, engine::EditTextState&) { return Value(); }, readOnly},
+      // The style sheet is kept as given (any object but a display object; other values clear it) in a hidden slot
+      // of the field's script object, where the collector sees it.
+      {"styleSheet",
+       [](Vm& vm, TextFieldObject& f, engine::EditTextState&) {
+         Object* self = vm.scriptObject(&f);
+         return self && !self->internalSlots.empty() ? self->internalSlots.front() : Value();
+       },
+       [](Vm& vm, TextFieldObject& f, engine::EditTextState&, const Value& v) {
+         if (Object* self = vm.scriptObject(&f)) {
+           const bool kept = v.isObject() && v.object()->kind() != ObjectKind::Stage;
+           self->internalSlots.assign(1, kept ? v : Value());
+         }
+       }},
   };
 }
 
@@ -378,7 +399,7 @@ void installCreateTextField(PlayerScripts& scripts) {
     engine::EditTextState state = engine::EditTextState::created(std::abs(n[3]), std::abs(n[4]));
     auto character = std::make_shared<engine::Character>();
     swf::DefineEditText def;
-    def.bounds = state.settings.bounds;
+    // The size belongs to the instance: a copy of the field starts with none.
     def.readOnly = true;
     def.fontClass = "Times New Roman";
     def.fontHeight = 240;
@@ -403,7 +424,7 @@ void syncField(PlayerScripts& scripts, engine::DisplayObject& object) {
   engine::EditTextState* s = field ? field->state() : nullptr;
   if (!s) return;
   Vm& vm = scripts.vm();
-  auto ref = resolveVariable(vm, field->parent(), s->settings.variable);
+  auto ref = resolveVariable(vm, variableBase(*field), s->settings.variable);
   if (!ref) return;
   Value v = vm.getMember(ref->holder, ref->name);
   if (v.isUndefined()) {
@@ -425,6 +446,7 @@ void syncList(PlayerScripts& scripts, engine::DisplayList& list, int depth) {
   for (auto& [d, object] : list.objects()) {
     syncField(scripts, object);
     if (object.sprite) syncList(scripts, object.sprite->displayList(), depth + 1);
+    if (object.button) syncList(scripts, object.button->children, depth + 1);
   }
 }
 
@@ -465,7 +487,22 @@ Value TextFieldObject::property(StageProperty p) {
       }
     return (hi - lo) / 20.0;
   }
+  if (p == StageProperty::X || p == StageProperty::Y) {
+    const auto [dx, dy] = sizingShift();
+    const auto& m = o->placement.matrix;
+    return Value((p == StageProperty::X ? m.translateX + dx : m.translateY + dy) / 20.0);
+  }
   return geometry_.property(p);
+}
+
+std::pair<double, double> TextFieldObject::sizingShift() {
+  engine::DisplayObject* o = object();
+  engine::EditTextState* s = state();
+  const swf::DefineEditText* def = o ? definitionOf(*o) : nullptr;
+  if (!s || !def) return {0, 0};
+  const double moved = double(s->settings.bounds.xMin) - def->bounds.xMin;
+  const auto& m = o->placement.matrix;
+  return {std::round(moved * m.scaleX / 65536.0), std::round(moved * m.rotateSkew0 / 65536.0)};
 }
 
 void TextFieldObject::setProperty(StageProperty p, const Value& v) {
@@ -481,8 +518,18 @@ void TextFieldObject::setProperty(StageProperty p, const Value& v) {
     auto twips = static_cast<std::int32_t>(std::clamp(std::trunc(std::max(0.0, n) * 20), 0.0, 1e9));
     if (p == StageProperty::Width) b.xMax = b.xMin + twips;
     else b.yMax = b.yMin + twips;
+    // An auto-sizing field goes back to the size of its text, from the new anchored edge.
+    fitToText();
     if (owner_.player()) owner_.player()->context().changed();
     return;
+  }
+  if (p == StageProperty::X || p == StageProperty::Y) {
+    const double n = owner_.vm().toNumber(v);
+    if (std::isfinite(n)) {
+      const auto [dx, dy] = sizingShift();
+      geometry_.setProperty(p, Value(n - (p == StageProperty::X ? dx : dy) / 20.0));
+      return;
+    }
   }
   geometry_.setProperty(p, v);
 }
@@ -492,15 +539,13 @@ void TextFieldObject::fitToText() {
   engine::EditTextState* s = state();
   if (!o || !s || s->settings.autoSize == "none") return;
   engine::AutoSizeResult r = engine::autoSizedBounds(*s, engine::layoutText(*s, movieOf(*this)));
+  // The edge the mode anchors stays where it was: the box moves inside the field, which
+  // _x and _y report (the placement itself stays, so a copy of the field starts from it).
+  auto moved = [](std::int32_t at, std::int64_t by) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(at + by, -1'000'000'000, 1'000'000'000)); };
+  r.bounds.xMin = moved(r.bounds.xMin, r.shiftX);
+  r.bounds.xMax = moved(r.bounds.xMax, r.shiftX);
   if (r.bounds == s->settings.bounds) return;
   s->settings.bounds = r.bounds;
-  // The edge the mode anchors stays where it was on the parent.
-  auto& m = o->placement.matrix;
-  auto moved = [](std::int32_t at, double by) {
-    return static_cast<std::int32_t>(std::clamp(std::round(at + by), -2147483648.0, 2147483647.0));
-  };
-  m.translateX = moved(m.translateX, r.shiftX * m.scaleX / 65536.0);
-  m.translateY = moved(m.translateY, r.shiftX * m.rotateSkew0 / 65536.0);
 }
 
 void TextFieldObject::removeSelf() {
@@ -510,6 +555,30 @@ void TextFieldObject::removeSelf() {
   const int depth = o->depth - engine::kScriptDepthOffset;
   if (depth < 0 || depth >= 2130706416) return;  // timeline instances stay
   parent->removeAt(o->depth, owner_.player()->context());
+}
+
+void TextFieldObject::duplicate(std::string_view newName, int depth) {
+  engine::DisplayObject* o = object();
+  engine::Timeline* parent = geometry_.parentTimeline();
+  engine::EditTextState* s = state();
+  const swf::DefineEditText* def = o ? definitionOf(*o) : nullptr;
+  if (!o || !parent || !s || !def || !owner_.player()) return;
+  if (depth < -engine::kScriptDepthOffset || depth > kMaxScriptDepth) return;
+  // The copy keeps the placement's transform and colour but shows, without filters, a
+  // field as its definition makes it: what scripts set on the original stays there,
+  // except whether it takes input.
+  engine::Placement like = o->placement;
+  like.visible = true;
+  like.filters.clear();
+  const bool input = s->settings.input;
+  const bool transformed = o->transformedByScript;
+  engine::DisplayObject* made = parent->placeScripted(depth + engine::kScriptDepthOffset, like.character,
+                                                      std::string(newName), owner_.player()->context(), &like);
+  if (!made) return;
+  made->transformedByScript = transformed;
+  auto copy = engine::EditTextState::fromDefinition(*def, &owner_.player()->movie());
+  copy.settings.input = input;
+  made->editText = std::make_shared<engine::EditTextState>(std::move(copy));
 }
 
 void installTextFields(PlayerScripts& scripts) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/core/EditTextState.h"
 #include "engine/script/player/ClipObject.h"
@@ -24,6 +25,9 @@ class TextFieldObject final : public StageObject {
   PlayerScripts& owner() { return owner_; }
   // An auto-sizing field takes the size of its text, keeping the edge its mode anchors.
   void fitToText();
+  // How far sizing to the text moved the field's box from where its definition put it, in
+  // whole twips on the parent: _x and _y include it.
+  std::pair<double, double> sizingShift();
   // Whether the text changed since the bound variable was last synchronised.
   std::optional<std::string> boundText;  // the text last written to or read from the variable
   std::optional<double> tabIndex;        // the place in the Tab order a script gave
@@ -43,7 +47,8 @@ class TextFieldObject final : public StageObject {
   int framesLoaded() const override { return 0; }
   int totalFrames() const override { return 0; }
   void removeSelf() override;
-  void duplicate(std::string_view, int) override {}
+  // A copy at `depth` (as scripts count it) with the same transform, started afresh from the definition.
+  void duplicate(std::string_view newName, int depth) override;
 
  private:
   PlayerScripts& owner_;

@@ -3,6 +3,8 @@
 #include <cfenv>
 #include <cmath>
 
+#include "engine/core/TextLayout.h"
+
 namespace plavex::script {
 
 namespace {
@@ -139,20 +141,15 @@ void installTextFormat(Vm& vm) {
     engine::CharFormat f;
     if (auto read = readTextFormat(vm, a.thisValue)) f = *read;
     if (!f.size) f.size = 12;
-    std::u16string text = toUtf16(vm.toString(a[0]));
-    TextExtent e = measureText(f, text);
-    double fieldWidth = e.width + 4;
+    std::optional<double> wrap;
     if (a.size() >= 2 && !a[1].isUndefined()) {
-      // A wrap width: the extent of the longest line that fits.
-      double wrap = vm.toNumber(a[1]);
-      if (std::isfinite(wrap) && wrap > 0) {
-        int lines = std::max(1, static_cast<int>(std::ceil(e.width / wrap)));
-        e.height = e.height * lines;
-        e.width = std::min(e.width, wrap);
-        fieldWidth = std::floor(wrap);
-      }
+      const double w = vm.toNumber(a[1]);
+      if (std::isfinite(w) && w > 0) wrap = std::min(w, 1e6);
     }
-    Object* out = vm.newObject();
+    TextExtent e = measureText(f, vm.toString(a[0]), wrap);
+    const double fieldWidth = wrap ? std::floor(*wrap) : e.width + 4;
+    // A bare object: no prototype.
+    Object* out = vm.make(ObjectKind::Plain, nullptr);
     out->setOwn("ascent", std::round(e.ascent));
     out->setOwn("descent", std::round(e.descent));
     out->setOwn("width", std::round(e.width));
@@ -227,23 +224,20 @@ std::optional<engine::CharFormat> readTextFormat(Vm&, const Value& v) {
   return f;
 }
 
-TextExtent measureText(const engine::CharFormat& format, std::u16string_view text) {
-  // The proportions of the common sans-serif device font: ascent and descent of the em,
-  // an average advance per character.
-  const double size = std::max(0.0, format.size.value_or(12));
+TextExtent measureText(const engine::CharFormat& format, const std::string& text, std::optional<double> wrapWidth) {
+  // Laid out as a field of the device font would show it: one line, or wrapped at the width.
+  engine::EditTextState field = engine::EditTextState::created(wrapWidth.value_or(100), 100);
+  field.settings.wordWrap = field.settings.multiline = wrapWidth.has_value();
+  field.setNewTextFormat(format);
+  field.setText(text);
+  const engine::TextLayout layout = engine::layoutText(field, nullptr);
+  const engine::LineExtent line = engine::measureLine(format, u"", nullptr, false);
   TextExtent e;
-  e.ascent = size * 1.069;
-  e.descent = size * 0.293;
-  e.height = std::round(e.ascent) + std::round(e.descent);
-  double width = 0;
-  for (char16_t c : text) {
-    double w = c == u' ' ? 0.26 : (c == u'i' || c == u'l' || c == u'.' || c == u',') ? 0.26
-               : (c == u'm' || c == u'w' || c == u'M' || c == u'W')                  ? 0.85
-               : (c >= u'A' && c <= u'Z')                                           ? 0.62
-                                                                                    : 0.52;
-    width += w * size + format.letterSpacing.value_or(0);
-  }
-  e.width = width;
+  e.ascent = line.ascent / 20.0;
+  e.descent = line.descent / 20.0;
+  const std::size_t lines = std::max<std::size_t>(1, layout.lines.size());
+  e.height = static_cast<double>(lines) * (std::round(e.ascent) + std::round(e.descent));
+  e.width = layout.textWidth / 20.0;
   return e;
 }
 

@@ -14,10 +14,11 @@ void installTextFormat(Vm& vm);
 Value makeTextFormat(Vm& vm, const engine::CharFormat& format);
 // The fields a TextFormat object sets (null ones unset); nothing when `v` is not one.
 std::optional<engine::CharFormat> readTextFormat(Vm& vm, const Value& v);
-// Text metrics of the engine's measuring model (pixels).
+// The extent of `text` in one format of the device font (pixels): on one line, or wrapped
+// at `wrapWidth` (the field's width, its gutter included).
 struct TextExtent {
   double width = 0, height = 0, ascent = 0, descent = 0;
 };
-TextExtent measureText(const engine::CharFormat& format, std::u16string_view text);
+TextExtent measureText(const engine::CharFormat& format, const std::string& text, std::optional<double> wrapWidth);
 
 }  // namespace plavex::script
