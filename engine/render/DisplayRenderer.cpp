@@ -568,7 +568,10 @@ void DisplayRenderer::drawWithEffects(QPainter& painter, const DisplayObject& ob
     lp.setRenderHint(QPainter::Antialiasing, antialias_);
     lp.setRenderHint(QPainter::SmoothPixmapTransform, antialias_);
     lp.setRenderHint(QPainter::TextAntialiasing, antialias_);
-    const QTransform layerWorld = filters.empty() ? world : filterLayerWorld(world, !antialias_);
+    // Text keeps its own pixel rule on a filter layer; shapes there are sampled at pixel corners.
+    const bool text = std::holds_alternative<swf::DefineEditText>(object.placement.character->body) ||
+                      std::holds_alternative<swf::DefineText>(object.placement.character->body);
+    const QTransform layerWorld = filters.empty() ? world : filterLayerWorld(world, !antialias_ && !text);
     drawContent(lp, object, layerWorld * QTransform::fromTranslate(margin, margin), cx);
   }
   if (!filters.empty()) applyFilters(layer, filters, stageScale_);

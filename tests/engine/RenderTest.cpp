@@ -659,8 +659,9 @@ swf::DefineFont2 squareFont() {
   return font;
 }
 
-// A field of "aa" in "Square" at 20 px (each glyph 10 x 16 px) in `colour`.
-swf::Movie squareTextMovie(swf::Rgba colour) {
+// A field of "aa" in "Square" at 20 px (each glyph 10 x 16 px) in `colour`, placed by
+// `placement` (at the origin unless given).
+swf::Movie squareTextMovie(swf::Rgba colour, std::optional<swf::PlaceObject> placement = {}) {
   swf::DefineEditText field;
   field.id = 2;
   field.bounds = {0, 4000, 0, 2000};
@@ -669,7 +670,30 @@ swf::Movie squareTextMovie(swf::Rgba colour) {
   field.textColor = colour;
   field.useOutlines = field.readOnly = true;
   field.initialText = "aa";
-  return test::makeMovie(200, 100, {Tag{squareFont()}, Tag{field}, Tag{test::place(1, 2)}, Tag{swf::ShowFrame{}}});
+  return test::makeMovie(200, 100,
+                         {Tag{squareFont()}, Tag{field}, Tag{placement.value_or(test::place(1, 2))}, Tag{swf::ShowFrame{}}});
+}
+
+// Under a filter a text keeps the pixels its glyphs take unfiltered (shapes there are
+// sampled at pixel corners; glyphs are not).
+TEST(Render, AFilteredTextKeepsItsGlyphPixels) {
+  swf::Filter none;  // a blur too small to blur
+  none.type = swf::filter::kBlur;
+  none.blurX = none.blurY = 65536;
+  none.passes = 1;
+  // At 20.5 px the glyphs reach from 2 px down to the baseline at 18.4 px: rows 2 to 17.
+  auto movie = [&](swf::PlaceObject placement) {
+    swf::Movie m = squareTextMovie(swf::Rgba{255, 0, 0, 255}, placement);
+    for (auto& tag : m.tags)
+      if (auto* field = std::get_if<swf::DefineEditText>(&tag.body)) field->fontHeight = 410;
+    return m;
+  };
+  const QImage plain = renderMovie(movie(place(1, 2)));
+  const QImage filtered = renderMovie(movie(placeFiltered(1, 2, 0, 0, none)));
+  EXPECT_EQ(at(plain, 7, 17), 0xFF0000u);
+  EXPECT_EQ(at(plain, 7, 18), 0xFFFFFFu);
+  for (int y = 0; y < plain.height(); ++y)
+    for (int x = 0; x < plain.width(); ++x) ASSERT_EQ(at(filtered, x, y), at(plain, x, y)) << x << ", " << y;
 }
 
 TEST(Render, EditTextWithAnEmbeddedFontDrawsItsGlyphsOnTheLayout) {
@@ -686,12 +710,7 @@ TEST(Render, EditTextWithAnEmbeddedFontDrawsItsGlyphsOnTheLayout) {
 // the text's box is not a hit, even before anything has been drawn.
 TEST(Render, StaticTextIsHitOnItsGlyphsOnly) {
   // "a" is a square glyph half an em wide, from the baseline up 0.8 em.
-  swf::DefineFont2 font;
-  font.version = 3;
-  font.id = 9;
-  font.name = "Square";
-  font.codes = {u'a'};
-  font.glyphs = {swf::Shape{test::rectShape(0, 0, -16384, 10240, 16384, test::solid(0, 0, 0)).shape.records}};
+  const swf::DefineFont2 font = squareFont();
   // Two glyphs 20 px high (10 px wide) with a 10 px gap, the baseline at y = 20 px.
   swf::TextRecord record;
   record.fontId = 9;
