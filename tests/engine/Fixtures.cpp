@@ -34,6 +34,18 @@ swf::Matrix translate(std::int32_t tx, std::int32_t ty) {
   return m;
 }
 
+swf::DefineButton plainButton(std::uint16_t id, std::uint16_t shown) {
+  swf::DefineButton b;
+  b.version = 2;
+  b.id = id;
+  swf::ButtonRecord record;
+  record.hitTest = record.up = record.over = record.down = true;
+  record.characterId = shown;
+  record.depth = 1;
+  b.records = {record};
+  return b;
+}
+
 swf::PlaceObject place(std::uint16_t depth, std::uint16_t character, std::int32_t tx, std::int32_t ty) {
   swf::PlaceObject p;
   p.version = 2;

@@ -19,6 +19,9 @@ swf::PlaceObject place(std::uint16_t depth, std::uint16_t character, std::int32_
 swf::PlaceObject move(std::uint16_t depth, std::int32_t tx, std::int32_t ty);
 swf::RemoveObject removeAt(std::uint16_t depth);
 swf::Matrix translate(std::int32_t tx, std::int32_t ty);
+// A button (DefineButton2) showing character `shown` at depth 1 in every state, its hit
+// area included; no actions.
+swf::DefineButton plainButton(std::uint16_t id, std::uint16_t shown);
 
 // A movie of the given stage size (pixels) and tags; frame count from the ShowFrames.
 swf::Movie makeMovie(int widthPx, int heightPx, std::vector<Tag> tags, const char* signature = "FWS",

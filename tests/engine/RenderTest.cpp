@@ -757,18 +757,9 @@ TEST(Render, PngBitmapsPremultiplyRoundingDown) {
 // pixels included: a glyph 15.5 px tall on a baseline at 18.4 px spans 2.9 to 18.4, which
 // takes the centres of rows 3 to 17 and leaves row 2 out.
 TEST(Render, EditTextMaskCoversGlyphsOnTheirExactBaseline) {
-  swf::DefineFont2 font;
-  font.version = 3;
-  font.id = 9;
-  font.name = "Square";
-  font.codes = {u'a'};
+  swf::DefineFont2 font = squareFont();
   font.glyphs = {swf::Shape{test::rectShape(0, 0, -15872, 10240, 15872, test::solid(0, 0, 0)).shape.records}};
-  swf::FontLayout layout;
-  layout.ascent = 16794;  // 328 twips at 400: the baseline 2 + 16.4 px down
-  layout.descent = 4096;
-  layout.advances = {10240};
-  layout.bounds.resize(1);
-  font.layout = layout;
+  font.layout->ascent = 16794;  // 328 twips at 400: the baseline 2 + 16.4 px down
   swf::DefineEditText field;
   field.id = 2;
   field.bounds = {0, 4000, 0, 2000};

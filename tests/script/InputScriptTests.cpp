@@ -44,14 +44,7 @@ std::uint16_t keyCond(int buttonKey) { return static_cast<std::uint16_t>(buttonK
 
 // A button showing shape 1 (a 0..400 twips square), tracing a text for each condition.
 swf::DefineButton button(std::uint16_t id, std::vector<std::pair<std::uint16_t, std::string>> conditions) {
-  swf::DefineButton b;
-  b.version = 2;
-  b.id = id;
-  swf::ButtonRecord record;
-  record.hitTest = record.up = record.over = record.down = true;
-  record.characterId = 1;
-  record.depth = 1;
-  b.records = {record};
+  swf::DefineButton b = plainButton(id, 1);
   for (auto& [bits, text] : conditions) b.condActions.push_back(swf::ButtonCondAction{bits, traced(text).bytes()});
   return b;
 }

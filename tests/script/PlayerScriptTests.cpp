@@ -43,14 +43,7 @@ swf::Movie build(std::vector<Tag> tags) { return makeMovie(100, 100, std::move(t
 // Frame 1 "loading"; frame 2 loops back while frames are missing; frame 3 shows a button
 // whose release plays on and stops; frame 4 "content" and stops.
 std::vector<Tag> preloaderMovie() {
-  swf::DefineButton button;
-  button.version = 2;
-  button.id = 2;
-  swf::ButtonRecord record;
-  record.hitTest = record.up = record.over = record.down = true;
-  record.characterId = 1;
-  record.depth = 1;
-  button.records = {record};
+  swf::DefineButton button = plainButton(2, 1);
   button.condActions = {swf::ButtonCondAction{0x0008, Asm().op(0x06).bytes()}};  // on release: play()
 
   Asm preload = Asm()

@@ -315,14 +315,7 @@ TEST(TextFieldScripts, AFieldInsideAButtonIsBoundToAVariableOfTheClipHoldingTheB
   field.readOnly = true;
   field.variableName = "label";
   field.initialText = "before";
-  swf::DefineButton button;
-  button.version = 2;
-  button.id = 3;
-  swf::ButtonRecord record;
-  record.hitTest = record.up = record.over = record.down = true;
-  record.characterId = 2;
-  record.depth = 1;
-  button.records = {record};
+  const swf::DefineButton button = plainButton(3, 2);
   Asm script = Asm().push({"label", "after"}).setVar();
   Session s(makeMovie(400, 200, {Tag{field}, Tag{button}, Tag{place(1, 3)}, doAction(script), kShow}));
   s.player->tick();

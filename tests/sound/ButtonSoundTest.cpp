@@ -14,6 +14,7 @@ namespace plavex::sound {
 namespace {
 
 using engine::test::makeMovie;
+using engine::test::plainButton;
 
 // `count` mono 44.1 kHz 16-bit samples, all `value`.
 swf::Tag constantSound(std::uint16_t id, std::int16_t value, std::uint32_t count) {
@@ -28,14 +29,7 @@ swf::Tag constantSound(std::uint16_t id, std::int16_t value, std::uint32_t count
 // Button 2 over a 400-twip square. Entering plays sound 11 four times; leaving stops it;
 // pressing plays sound 12 from its 60th sample; releasing plays sound 13 once.
 swf::Movie buttonWithSounds() {
-  swf::DefineButton button;
-  button.version = 2;
-  button.id = 2;
-  swf::ButtonRecord record;
-  record.hitTest = record.up = record.over = record.down = true;
-  record.characterId = 1;
-  record.depth = 1;
-  button.records = {record};
+  swf::DefineButton button = plainButton(2, 1);
 
   swf::DefineButtonSound sounds;
   sounds.buttonId = 2;
