@@ -1,0 +1,45 @@
+// How frame scripts, gotos and the display list meet: which frames' actions run, which
+// instances a jump keeps, in movies made with the SWF writer.
+#include <gtest/gtest.h>
+
+#include "Assembler.h"
+#include "tests/engine/Fixtures.h"
+#include "tests/script/PlayerSession.h"
+
+using namespace plavex;
+using namespace plavex::engine;
+using namespace plavex::engine::test;
+using plavex::script::testing::Asm;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+struct Session : PlayerSession {
+  explicit Session(std::vector<Tag> tags, int version = 10)
+      : PlayerSession(makeMovie(100, 100, std::move(tags)), {.version = version}) {}
+};
+
+TEST(TimelineScripts, GotoFrameStopsTheTimeline) {
+  // Frame 1 jumps to frame 2 with GotoFrame alone and frame 2 traces: the timeline stays
+  // there, so neither frame runs again however long the movie plays.
+  Asm first = Asm().push({"frame 1"}).trace().action(0x81, {1, 0});
+  Session s({doAction(first), kShow, doAction(Asm().push({"frame 2"}).trace()), kShow});
+  s.tick(4);
+  EXPECT_EQ(s.lines, (Lines{"frame 1", "frame 2"}));
+}
+
+TEST(TimelineScripts, ScriptGoesOnAfterAGotoRemovedItsClip) {
+  // A clip's first frame sends the root to frame 2, which removes the clip; the clip's
+  // script still finishes its trace before the root's frame 2 runs. Old and new movies alike.
+  for (int version : {5, 8}) {
+    swf::DefineSprite clip{1, 1, {doAction(Asm().push({"_root"}).getVar().op(0x20).action(0x81, {1, 0})
+                                               .action(0x8B, {0}).push({"clip after goto"}).trace()),
+                                  kShow}};
+    Session s({Tag{clip}, Tag{place(1, 1)}, kShow, Tag{swf::RemoveObject{2, 0, 1}},
+               doAction(Asm().push({"root frame 2"}).trace()), kShow},
+              version);
+    EXPECT_EQ(s.lines, (Lines{"clip after goto", "root frame 2"})) << "SWF " << version;
+  }
+}
+
+}  // namespace
