@@ -42,4 +42,23 @@ TEST(TimelineScripts, ScriptGoesOnAfterAGotoRemovedItsClip) {
   }
 }
 
+TEST(TimelineScripts, ClipsWithTheSamePathAreEqual) {
+  // Two live clips named "twin" at depths 1 and 2 and one named "other": a clip value names
+  // its clip by the path, so the twins compare equal (strictly and loosely) while each keeps
+  // its own depth.
+  Asm script;
+  for (auto [name, depth] : {std::pair{"twin", 1}, {"twin", 2}, {"other", 3}})
+    callDropped(script, "_root", "createEmptyMovieClip", {name, depth});
+  auto atDepth = [&](int depth) {
+    script.push({depth, 1, "_root"}).getVar().push({"getInstanceAtDepth"}).callMethod();
+  };
+  atDepth(1), atDepth(2), script.op(0x66).trace();  // StrictEquals
+  atDepth(1), atDepth(2), script.op(0x49).trace();  // Equals2
+  atDepth(1), atDepth(3), script.op(0x66).trace();
+  script.push({0, 2, 1, "_root"}).getVar().push({"getInstanceAtDepth"}).callMethod();
+  script.push({"getDepth"}).callMethod().trace();
+  Session s({doAction(script), kShow});
+  EXPECT_EQ(s.lines, (Lines{"true", "true", "false", "2"}));
+}
+
 }  // namespace
