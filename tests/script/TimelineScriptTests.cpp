@@ -61,4 +61,24 @@ TEST(TimelineScripts, ClipsWithTheSamePathAreEqual) {
   EXPECT_EQ(s.lines, (Lines{"true", "true", "false", "2"}));
 }
 
+TEST(TimelineScripts, AClipHearsOnlyTheEventsItsPlacementSummarises) {
+  // Both clips carry handlers for initialize, load and enterFrame; "all" lists every one in
+  // the summary of its clip actions, "some" only initialize.
+  namespace ev = script::clipevent;
+  swf::DefineSprite clip{1, 1, {kShow}};
+  auto placed = [](std::uint16_t depth, const std::string& name, std::uint32_t summary) {
+    swf::PlaceObject p = place(depth, 1);
+    p.name = name;
+    p.clipActions = swf::ClipActions{summary, {}};
+    for (auto [flag, event] : {std::pair{ev::kInitialize, "initialize"}, {ev::kLoad, "load"},
+                               {ev::kEnterFrame, "enterFrame"}})
+      p.clipActions->records.push_back({flag, 0, Asm().push({name + " " + event}).trace().bytes()});
+    return Tag{p};
+  };
+  Session s({Tag{clip}, placed(1, "all", ev::kInitialize | ev::kLoad | ev::kEnterFrame),
+             placed(2, "some", ev::kInitialize), kShow, kShow});
+  s.tick();
+  EXPECT_EQ(s.lines, (Lines{"all initialize", "some initialize", "all load", "all enterFrame"}));
+}
+
 }  // namespace

@@ -210,6 +210,8 @@ void PlayerScripts::queueClipEvent(engine::DisplayObject& object, std::uint32_t 
   StageObject* target = objectFor(object);
   if (!target) return;
   if (const auto& actions = object.placement.clipActions) {
+    // The placing tag's summary of its events decides which ones the clip hears at all.
+    flags &= actions->allEventFlags;
     for (const auto& record : actions->records) {
       if (!(record.eventFlags & flags) || record.actions.empty()) continue;
       Queued q;
@@ -446,7 +448,9 @@ bool PlayerScripts::queueKeyPress(int buttonKey) {
     StageObject* target = o ? objectFor(*o) : nullptr;
     if (!target || !o->placement.clipActions) continue;
     for (const auto& record : o->placement.clipActions->records) {
-      if (!(record.eventFlags & clipevent::kKeyPress) || record.keyCode != buttonKey || record.actions.empty()) continue;
+      if (!(record.eventFlags & o->placement.clipActions->allEventFlags & clipevent::kKeyPress) ||
+          record.keyCode != buttonKey || record.actions.empty())
+        continue;
       Queued q;
       q.target = target;
       q.owned = std::make_shared<const swf::Bytes>(record.actions);
