@@ -73,6 +73,13 @@ void Player::tick() {
 
 void Player::gotoFrame(int frame) { root_.gotoFrame(frame, ctx_); }
 
+void Player::dropLeavingObjects() {
+  if (ctx_.leavingObjects == 0) return;
+  ctx_.leavingObjects = 0;
+  dropLeaving(root_.displayList(), ctx_);
+  dropLeaving(levels_, ctx_);
+}
+
 bool Player::needsTicks() const {
   if (root_.animates(loop_, movie_->complete()) || root_.currentFrame() < 0) return true;
   for (const auto& [number, level] : levels_.objects())

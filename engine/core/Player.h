@@ -52,6 +52,9 @@ class Player {
   bool loop() const { return loop_; }
   // Whether a tick could change anything; when not, the clock may stop.
   bool needsTicks() const;
+  // Lets go of the removed objects that stayed for their unload handlers; for the script
+  // host, once those have run.
+  void dropLeavingObjects();
 
   // Mouse input at stage coordinates in twips. They return whether the display changed.
   void setHitTester(HitTester tester) { hitTester_ = std::move(tester); }

@@ -63,6 +63,9 @@ class Timeline {
   void applyMove(DisplayObject& object, const swf::PlaceObject& tag, PlayContext& ctx);
   void runSounds(int frame, PlayContext& ctx);
   DisplayObject instantiate(int depth, Placement placement, PlayContext& ctx);
+  // Takes the object at `depth` off the stage: it goes at once, or, when scripts still have
+  // unload handlers of it to run, waits at its leaving depth.
+  void retire(int depth, PlayContext& ctx);
 
   const TimelineDefinition& definition_;
   WeakObjectHandle owner_;
@@ -80,6 +83,8 @@ DisplayObject instantiateObject(int depth, Placement placement, PlayContext& ctx
                                 const WeakObjectHandle& parent = {});
 // Tells the script host that an object and everything inside it leaves the stage.
 void announceRemoval(DisplayObject& object, PlayContext& ctx);
+// Lets go of the leaving objects in a list and in the sprites and buttons it holds.
+void dropLeaving(DisplayList& list, PlayContext& ctx);
 // Advances the sprites inside an object (its own timeline or a button's children).
 void tickObject(DisplayObject& object, PlayContext& ctx);
 bool objectAnimates(const DisplayObject& object);

@@ -81,4 +81,46 @@ TEST(TimelineScripts, AClipHearsOnlyTheEventsItsPlacementSummarises) {
   EXPECT_EQ(s.lines, (Lines{"all initialize", "some initialize", "all load", "all enterFrame"}));
 }
 
+TEST(TimelineScripts, ARemovedClipWithAnUnloadHandlerStaysUntilTheFrameIsDone) {
+  // "kept" gets an onUnload method, "plain" none; both are removed by script. "kept" is still
+  // reached by name for the rest of the frame, and gone in the next one.
+  Asm script;
+  for (auto [name, depth] : {std::pair{"kept", 1}, {"plain", 2}})
+    callDropped(script, "_root", "createEmptyMovieClip", {name, depth});
+  script.push({"kept"}).getVar().push({"onUnload"}).defineFunction("", {}, Asm().push({"unloaded"}).trace());
+  script.setMember();
+  for (const char* name : {"kept", "plain"}) callDropped(script, name, "removeMovieClip", {});
+  script.traceVar("kept").traceVar("plain");
+  Session s({doAction(script), kShow, doAction(Asm().traceVar("kept").op(0x07)), kShow});
+  EXPECT_EQ(s.lines, (Lines{"_level0.kept", "undefined", "unloaded"}));
+  s.lines.clear();
+  s.tick();
+  EXPECT_EQ(s.lines, (Lines{"undefined"}));
+}
+
+TEST(TimelineScripts, AClipLeavingForItsChildsUnloadEventHearsNothingElse) {
+  // The timeline removes "clip" in frame 3; a child inside it has an unload clip event, so
+  // frame 3's script still finds "clip", while the clip's enterFrame queued earlier in that
+  // tick does not run.
+  namespace ev = script::clipevent;
+  swf::DefineSprite inner{1, 1, {kShow}};
+  swf::PlaceObject child = place(1, 1);
+  child.clipActions = swf::ClipActions{ev::kUnload, {{ev::kUnload, 0, Asm().push({"child unload"}).trace().bytes()}}};
+  swf::DefineSprite outer{2, 1, {Tag{child}, kShow}};
+  swf::PlaceObject clip = place(1, 2);
+  clip.name = "clip";
+  clip.clipActions =
+      swf::ClipActions{ev::kEnterFrame, {{ev::kEnterFrame, 0, Asm().push({"clip enterFrame"}).trace().bytes()}}};
+  Session s({Tag{inner}, Tag{outer}, Tag{clip}, kShow, kShow, Tag{swf::RemoveObject{2, 0, 1}},
+             doAction(Asm().traceVar("clip")), kShow, doAction(Asm().traceVar("clip").op(0x07)), kShow});
+  s.tick();
+  EXPECT_EQ(s.lines, (Lines{"clip enterFrame"}));
+  s.lines.clear();
+  s.tick();
+  EXPECT_EQ(s.lines, (Lines{"child unload", "_level0.clip"}));
+  s.lines.clear();
+  s.tick();
+  EXPECT_EQ(s.lines, (Lines{"undefined"}));
+}
+
 }  // namespace
