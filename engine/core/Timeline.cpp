@@ -166,7 +166,7 @@ void Timeline::advance(PlayContext& ctx, bool loop) {
   DictionaryScope scope(ctx, movie_);
   if (playing_ && current_ >= 0) {
     const int loaded = loadedFrames();
-    const bool complete = !isRoot_ || ctx.movie.complete();
+    const bool complete = isRoot_ ? ctx.movie.complete() : definitionComplete();
     if (current_ + 1 < loaded) {
       runFrame(current_ + 1, ctx, true);
     } else if (complete) {
@@ -181,14 +181,23 @@ void Timeline::advance(PlayContext& ctx, bool loop) {
   }
 }
 
+bool Timeline::definitionComplete() const {
+  // A movie loaded into a clip plays its whole root timeline, however it ends.
+  if (movie_ && &definition_ == &movie_->root()) return true;
+  return definition_.complete;
+}
+
 bool Timeline::animates(bool loop, bool movieComplete) const {
   if (playing_) {
     const int loaded = loadedFrames();
     if (current_ + 1 < loaded) return true;
-    const bool complete = !isRoot_ || movieComplete;
-    if (!complete) return true;  // frames still to come
-    if (loop && loaded > 1) return true;
-    if (isRoot_ && !loop) return true;  // the next tick stops it
+    const bool complete = isRoot_ ? movieComplete : definitionComplete();
+    if (!complete) {
+      if (isRoot_) return true;  // frames still to come; an incomplete sprite stays where it is
+    } else {
+      if (loop && loaded > 1) return true;
+      if (isRoot_ && !loop) return true;  // the next tick stops it
+    }
   }
   for (const auto& [depth, child] : list_.objects())
     if (objectAnimates(child)) return true;

@@ -62,6 +62,8 @@ class Timeline {
   void runInitActions(int frame, PlayContext& ctx);
   void applyMove(DisplayObject& object, const swf::PlaceObject& tag, PlayContext& ctx);
   void runSounds(int frame, PlayContext& ctx);
+  // Whether a sprite's definition is whole, so that it loops at its end.
+  bool definitionComplete() const;
   DisplayObject instantiate(int depth, Placement placement, PlayContext& ctx);
   // Takes the object at `depth` off the stage: it goes at once, or, when scripts still have
   // unload handlers of it to run, waits at its leaving depth.

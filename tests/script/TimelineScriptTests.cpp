@@ -123,4 +123,29 @@ TEST(TimelineScripts, AClipLeavingForItsChildsUnloadEventHearsNothingElse) {
   EXPECT_EQ(s.lines, (Lines{"undefined"}));
 }
 
+TEST(TimelineScripts, OnlyAWholeSpriteDefinitionLoops) {
+  // Each sprite traces its frames. One whose frames are all closed and whose tags end with
+  // an End tag loops; one missing the End tag, or whose last frame has no ShowFrame, plays
+  // to its last frame and stays there.
+  struct Case {
+    const char* name;
+    bool ended;
+    bool lastFrameClosed;
+    Lines traced;
+  };
+  const Case cases[] = {
+      {"whole", true, true, {"1", "2", "1", "2"}},
+      {"no End tag", false, true, {"1", "2"}},
+      {"last frame open", true, false, {"1", "2"}},
+  };
+  for (const Case& c : cases) {
+    swf::DefineSprite sprite{1, 2, {doAction(Asm().push({"1"}).trace()), kShow, doAction(Asm().push({"2"}).trace())}};
+    if (c.lastFrameClosed) sprite.tags.push_back(kShow);
+    sprite.ended = c.ended;
+    Session s({Tag{sprite}, Tag{place(1, 1)}, kShow});
+    s.tick(3);
+    EXPECT_EQ(s.lines, c.traced) << c.name;
+  }
+}
+
 }  // namespace
