@@ -360,6 +360,9 @@ DisplayObject* Player::buttonUnder(double x, double y) { return findButton(root_
 
 void Player::updateButtons(double x, double y) {
   DisplayObject* under = buttonUnder(x, y);
+  // A disabled button is not picked up; one hovered before it was disabled keeps the hover
+  // (it hears no roll-out, nor a roll-over when enabled again).
+  if (under && under->serial != hovered_ && (!under->enabled || !scripts_->pointerEnabled(*under))) under = nullptr;
   const std::uint64_t underSerial = under ? under->serial : 0;
   if (!mouseIsDown_) {
     if (underSerial == hovered_) return;
