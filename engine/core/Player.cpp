@@ -28,6 +28,7 @@ namespace {
 void collectSprites(DisplayList& list, std::vector<std::pair<std::uint64_t, WeakObjectHandle>>& out, int depth) {
   if (depth > kMaxNesting) return;
   for (auto& [d, object] : list.objects()) {
+    if (object.leaving) continue;  // off the stage, waiting only for its unload handlers
     if (object.sprite) {
       out.emplace_back(object.serial, object.handle);
       collectSprites(object.sprite->displayList(), out, depth + 1);
