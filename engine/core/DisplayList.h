@@ -54,6 +54,9 @@ using WeakObjectHandle = std::weak_ptr<DisplayObject*>;
 
 // Depths as scripts count them: timeline depths sit 16384 below the scripted ones.
 inline constexpr int kScriptDepthOffset = 16384;
+// Where an object that leaves with unload handlers to run waits: below every depth a
+// timeline or script places at (-32769 - d as scripts count them).
+inline int leavingDepth(int depth) { return -1 - depth; }
 
 // Everything a display object carries but its handle. New members go here: the
 // object's moves take them along without being told.
@@ -70,6 +73,9 @@ struct DisplayObjectFields {
   bool scripted = false;                // made by a script: the timeline neither moves nor removes it
   bool transformedByScript = false;     // a script set its matrix or colour: the timeline leaves them
   bool enabled = true;                  // buttons and clips with handlers react to the mouse
+  // Removed, but kept below the lowest depth until its unload handlers have run (see
+  // Timeline::retire); the player lets it go once the scripts are done.
+  bool leaving = false;
   std::shared_ptr<const ScriptBitmap> scriptBitmap;  // attachBitmap: pixels drawn at the origin
   bool bitmapSmoothing = false;
   // setMask: the clip whose fills clip this one's drawing, and the clip this one masks (a

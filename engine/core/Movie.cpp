@@ -42,7 +42,8 @@ void TimelineBuilder::addControlTag(const swf::Tag& tag) {
   pendingUsed_ = true;
 }
 
-void TimelineBuilder::finish() {
+void TimelineBuilder::finish(bool ended) {
+  target_.complete = ended && !pendingUsed_;
   if (pendingUsed_ || target_.frames.empty()) {
     target_.frames.push_back(std::move(pending_));
     pending_ = Frame{};
@@ -129,7 +130,7 @@ void MovieData::appendTag(const swf::Tag& tag) {
               builder.addControlTag(inner);
             else if (const auto* frame = std::get_if<swf::VideoFrame>(&inner.body))
               addVideoFrame(*frame);
-          builder.finish();
+          builder.finish(t.ended);
           define(t.id, std::move(sprite));
         } else if constexpr (std::is_same_v<T, swf::JpegTables>) {
           if (jpegTables_.empty()) jpegTables_ = t.data;

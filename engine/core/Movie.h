@@ -28,6 +28,9 @@ struct TimelineDefinition {
   std::vector<Frame> frames;              // complete frames only
   std::map<std::string, int> labels;      // label -> frame index (0-based)
   int declaredFrameCount = 0;
+  // Every frame closed by a ShowFrame and the list by an End tag. A sprite whose definition
+  // is not waits on its last frame as if the rest were still loading, instead of looping.
+  bool complete = true;
   std::optional<int> findLabel(const std::string& label) const;  // case-insensitive
 };
 
@@ -38,7 +41,8 @@ class TimelineBuilder {
   explicit TimelineBuilder(TimelineDefinition& target) : target_(target) {}
   void addControlTag(const swf::Tag& tag);  // ShowFrame, PlaceObject, FrameLabel, ...
   // A timeline without a closing ShowFrame still shows what its last frame placed.
-  void finish();
+  // `ended`: the tags ended with an End tag.
+  void finish(bool ended = true);
 
  private:
   TimelineDefinition& target_;

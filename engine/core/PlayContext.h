@@ -25,6 +25,7 @@ struct PlayContext {
   std::uint64_t instanceCounter = 0;  // numbers unnamed instances ("instance1", ...)
   int nesting = 0;  // sprites and buttons being created or run inside each other
   std::uint64_t createdThisTick = 0;  // instances created since the tick began
+  std::uint64_t leavingObjects = 0;   // removed objects waiting for their unload handlers
   SoundSink* sounds = nullptr;        // where sound tags go; none: ignored
   // The movie whose dictionary the running timeline places from (a movie loaded into a
   // clip or a level has its own); null: the root movie.

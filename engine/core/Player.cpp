@@ -28,6 +28,7 @@ namespace {
 void collectSprites(DisplayList& list, std::vector<std::pair<std::uint64_t, WeakObjectHandle>>& out, int depth) {
   if (depth > kMaxNesting) return;
   for (auto& [d, object] : list.objects()) {
+    if (object.leaving) continue;  // off the stage, waiting only for its unload handlers
     if (object.sprite) {
       out.emplace_back(object.serial, object.handle);
       collectSprites(object.sprite->displayList(), out, depth + 1);
@@ -69,9 +70,17 @@ void Player::tick() {
     updateButtons(mouseX_, mouseY_);
     ctx_.scripts.frameDone();
   }
+  rememberTrackedPlaces();
 }
 
 void Player::gotoFrame(int frame) { root_.gotoFrame(frame, ctx_); }
+
+void Player::dropLeavingObjects() {
+  if (ctx_.leavingObjects == 0) return;
+  ctx_.leavingObjects = 0;
+  dropLeaving(root_.displayList(), ctx_);
+  dropLeaving(levels_, ctx_);
+}
 
 bool Player::needsTicks() const {
   if (root_.animates(loop_, movie_->complete()) || root_.currentFrame() < 0) return true;
@@ -351,8 +360,49 @@ void Player::buttonEvent(DisplayObject& target, PointerEvent event) {
 
 DisplayObject* Player::buttonUnder(double x, double y) { return findButton(root_.displayList(), Affine{}, x, y, 0); }
 
+std::optional<Player::TrackedPlace> Player::placeOf(std::uint64_t serial) {
+  DisplayObject* object = findBySerial(root_.displayList(), serial);
+  if (!object) return std::nullopt;
+  TrackedPlace place;
+  place.inRoot = resolve(object->parent) == nullptr;
+  place.parent = object->parent;
+  place.depth = object->depth;
+  place.character = object->placement.character;
+  return place;
+}
+
+std::uint64_t Player::replacementAt(const std::optional<TrackedPlace>& place) {
+  if (!place) return 0;
+  DisplayList* list = nullptr;
+  if (place->inRoot) {
+    list = &root_.displayList();
+  } else if (DisplayObject* parent = resolve(place->parent)) {
+    list = parent->sprite ? &parent->sprite->displayList() : parent->button ? &parent->button->children : nullptr;
+  }
+  DisplayObject* there = list ? list->at(place->depth) : nullptr;
+  return there && there->placement.character == place->character ? there->serial : 0;
+}
+
+void Player::rememberTrackedPlaces() {
+  if (auto place = placeOf(hovered_)) hoveredPlace_ = std::move(place);
+  if (auto place = placeOf(pressed_)) pressedPlace_ = std::move(place);
+}
+
+void Player::adoptReplacements() {
+  auto adopt = [&](std::uint64_t& serial, const std::optional<TrackedPlace>& place) {
+    if (serial == 0 || findBySerial(root_.displayList(), serial)) return;
+    if (std::uint64_t replacement = replacementAt(place)) serial = replacement;
+  };
+  adopt(hovered_, hoveredPlace_);
+  adopt(pressed_, pressedPlace_);
+}
+
 void Player::updateButtons(double x, double y) {
+  adoptReplacements();
   DisplayObject* under = buttonUnder(x, y);
+  // A disabled button is not picked up; one hovered before it was disabled keeps the hover
+  // (it hears no roll-out, nor a roll-over when enabled again).
+  if (under && under->serial != hovered_ && (!under->enabled || !scripts_->pointerEnabled(*under))) under = nullptr;
   const std::uint64_t underSerial = under ? under->serial : 0;
   if (!mouseIsDown_) {
     if (underSerial == hovered_) return;
@@ -442,6 +492,7 @@ bool Player::mouseMove(double x, double y) {
   // A button Tab reached keeps its hover until the pointer really moves.
   if (moved) keyboardHover_ = false;
   if (!keyboardHover_) updateButtons(x, y);
+  rememberTrackedPlaces();
   scripts_->frameDone();
   return ctx_.revision != before;
 }
@@ -466,6 +517,7 @@ bool Player::mouseDown(double x, double y) {
     hovered_ = pressed_;
     buttonEvent(*under, PointerEvent::Press);
   }
+  rememberTrackedPlaces();
   scripts_->frameDone();
   return ctx_.revision != before;
 }
@@ -492,6 +544,7 @@ bool Player::mouseUp(double x, double y) {
   pressedOver_ = false;
   // What is under the pointer now gets its roll-over.
   updateButtons(x, y);
+  rememberTrackedPlaces();
   scripts_->frameDone();
   return ctx_.revision != before;
 }

@@ -52,6 +52,9 @@ class Player {
   bool loop() const { return loop_; }
   // Whether a tick could change anything; when not, the clock may stop.
   bool needsTicks() const;
+  // Lets go of the removed objects that stayed for their unload handlers; for the script
+  // host, once those have run.
+  void dropLeavingObjects();
 
   // Mouse input at stage coordinates in twips. They return whether the display changed.
   void setHitTester(HitTester tester) { hitTester_ = std::move(tester); }
@@ -127,6 +130,18 @@ class Player {
   DisplayObject* keyListeningButton(DisplayList& list, int buttonKey, int depth);
   bool tracksAsMenu(const DisplayObject& target);
   void updateButtons(double x, double y);
+  // Where a button the pointer tracks sits: the same button placed there again (a timeline
+  // going round) goes on being tracked, its state and a press on it carried over.
+  struct TrackedPlace {
+    bool inRoot = false;
+    WeakObjectHandle parent;
+    int depth = 0;
+    std::shared_ptr<const Character> character;
+  };
+  std::optional<TrackedPlace> placeOf(std::uint64_t serial);
+  std::uint64_t replacementAt(const std::optional<TrackedPlace>& place);
+  void rememberTrackedPlaces();
+  void adoptReplacements();
   // Moves the dragged object to follow the pointer.
   void followPointer();
 
@@ -140,6 +155,7 @@ class Player {
   HitTester hitTester_;
   std::uint64_t hovered_ = 0;  // serial of the button under the mouse
   std::uint64_t pressed_ = 0;  // serial of the button the mouse went down on
+  std::optional<TrackedPlace> hoveredPlace_, pressedPlace_;
   bool pressedOver_ = false;   // whether the pointer is over the pressed button
   bool keyboardHover_ = false;  // hovered_ came from Tab, not from the pointer
   bool mouseIsDown_ = false;

@@ -34,6 +34,9 @@ class ScriptHost {
   virtual void objectCreated(DisplayObject& object) {}
   // A display object leaves the stage (the host fires its unload events).
   virtual void objectRemoving(DisplayObject& object) {}
+  // Whether a display object that leaves must stay reachable until its unload handlers have
+  // run (it or something inside it has some).
+  virtual bool keepsUntilUnloaded(const DisplayObject& object) { return false; }
   // A sprite (or, with null, the root) begins a frame: its enterFrame (or first load) event.
   virtual void enterFrame(DisplayObject* sprite) {}
   // The mouse did something: clip events and listeners.

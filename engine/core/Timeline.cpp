@@ -70,6 +70,22 @@ void announceRemoval(DisplayObject& object, PlayContext& ctx) {
   --ctx.nesting;
 }
 
+void dropLeaving(DisplayList& list, PlayContext& ctx) {
+  if (ctx.nesting >= kMaxNesting) return;
+  ++ctx.nesting;
+  for (auto it = list.objects().begin(); it != list.objects().end();) {
+    if (it->second.leaving) {
+      it = list.objects().erase(it);
+      ctx.changed();
+      continue;
+    }
+    if (it->second.sprite) dropLeaving(it->second.sprite->displayList(), ctx);
+    if (it->second.button) dropLeaving(it->second.button->children, ctx);
+    ++it;
+  }
+  --ctx.nesting;
+}
+
 void tickObject(DisplayObject& object, PlayContext& ctx) {
   if (object.createdTick == ctx.tick) return;  // a new instance shows its first frame this tick
   if (ctx.nesting >= kMaxNesting) return;
@@ -115,12 +131,24 @@ DisplayObject* Timeline::placeScripted(int depth, std::shared_ptr<const Characte
   return &it->second;
 }
 
-void Timeline::removeAt(int depth, PlayContext& ctx) {
-  DisplayObject* existing = list_.at(depth);
-  if (!existing) return;
-  announceRemoval(*existing, ctx);
-  list_.remove(depth);
+void Timeline::removeAt(int depth, PlayContext& ctx) { retire(depth, ctx); }
+
+void Timeline::retire(int depth, PlayContext& ctx) {
+  auto node = list_.objects().extract(depth);
+  if (node.empty()) return;
+  DisplayObject& object = node.mapped();
   ctx.changed();
+  const bool waits = !object.leaving && ctx.scripts.keepsUntilUnloaded(object);
+  if (!object.leaving) announceRemoval(object, ctx);
+  if (!waits) return;
+  // Scripts still reach it by name (at its new depth) until its unload handlers have run.
+  object.leaving = true;
+  ++ctx.leavingObjects;
+  int at = leavingDepth(depth);
+  while (list_.objects().count(at)) --at;
+  node.key() = at;
+  object.depth = at;
+  list_.objects().insert(std::move(node));
 }
 
 void Timeline::enterFirstFrame(PlayContext& ctx) {
@@ -138,7 +166,7 @@ void Timeline::advance(PlayContext& ctx, bool loop) {
   DictionaryScope scope(ctx, movie_);
   if (playing_ && current_ >= 0) {
     const int loaded = loadedFrames();
-    const bool complete = !isRoot_ || ctx.movie.complete();
+    const bool complete = isRoot_ ? ctx.movie.complete() : definitionComplete();
     if (current_ + 1 < loaded) {
       runFrame(current_ + 1, ctx, true);
     } else if (complete) {
@@ -153,14 +181,23 @@ void Timeline::advance(PlayContext& ctx, bool loop) {
   }
 }
 
+bool Timeline::definitionComplete() const {
+  // A movie loaded into a clip plays its whole root timeline, however it ends.
+  if (movie_ && &definition_ == &movie_->root()) return true;
+  return definition_.complete;
+}
+
 bool Timeline::animates(bool loop, bool movieComplete) const {
   if (playing_) {
     const int loaded = loadedFrames();
     if (current_ + 1 < loaded) return true;
-    const bool complete = !isRoot_ || movieComplete;
-    if (!complete) return true;  // frames still to come
-    if (loop && loaded > 1) return true;
-    if (isRoot_ && !loop) return true;  // the next tick stops it
+    const bool complete = isRoot_ ? movieComplete : definitionComplete();
+    if (!complete) {
+      if (isRoot_) return true;  // frames still to come; an incomplete sprite stays where it is
+    } else {
+      if (loop && loaded > 1) return true;
+      if (isRoot_ && !loop) return true;  // the next tick stops it
+    }
   }
   for (const auto& [depth, child] : list_.objects())
     if (objectAnimates(child)) return true;
@@ -188,7 +225,7 @@ void Timeline::place(const swf::PlaceObject& tag, int frame, PlayContext& ctx) {
   const bool isMove = tag.version == 1 ? false : tag.move;
   if (!isMove) {
     if (!character) return;  // placing an undefined character shows nothing
-    if (existing) announceRemoval(*existing, ctx);
+    if (existing) retire(depth, ctx);
     Placement placement;
     placement.character = character;
     placement.placedFrame = frame;
@@ -333,8 +370,11 @@ void Timeline::rewindTo(int target, PlayContext& ctx) {
     }
   }
   // What the target frame does not hold goes first, then the new instances are made.
-  for (auto& [depth, object] : list_.objects()) announceRemoval(object, ctx);
-  list_.clear();
+  std::vector<int> gone;
+  for (const auto& [depth, object] : list_.objects())
+    if (!object.leaving) gone.push_back(depth);
+  for (int depth : gone) retire(depth, ctx);
+  next.merge(list_.objects());  // what still waits for its unload handlers
   list_.objects() = std::move(next);
   for (auto& [depth, placement] : fresh) {
     DisplayObject made = instantiate(depth, std::move(placement), ctx);

@@ -62,7 +62,12 @@ class Timeline {
   void runInitActions(int frame, PlayContext& ctx);
   void applyMove(DisplayObject& object, const swf::PlaceObject& tag, PlayContext& ctx);
   void runSounds(int frame, PlayContext& ctx);
+  // Whether a sprite's definition is whole, so that it loops at its end.
+  bool definitionComplete() const;
   DisplayObject instantiate(int depth, Placement placement, PlayContext& ctx);
+  // Takes the object at `depth` off the stage: it goes at once, or, when scripts still have
+  // unload handlers of it to run, waits at its leaving depth.
+  void retire(int depth, PlayContext& ctx);
 
   const TimelineDefinition& definition_;
   WeakObjectHandle owner_;
@@ -80,6 +85,8 @@ DisplayObject instantiateObject(int depth, Placement placement, PlayContext& ctx
                                 const WeakObjectHandle& parent = {});
 // Tells the script host that an object and everything inside it leaves the stage.
 void announceRemoval(DisplayObject& object, PlayContext& ctx);
+// Lets go of the leaving objects in a list and in the sprites and buttons it holds.
+void dropLeaving(DisplayList& list, PlayContext& ctx);
 // Advances the sprites inside an object (its own timeline or a button's children).
 void tickObject(DisplayObject& object, PlayContext& ctx);
 bool objectAnimates(const DisplayObject& object);

@@ -650,6 +650,7 @@ struct DefineSprite {
   std::uint16_t id = 0;
   std::uint16_t frameCount = 0;
   std::vector<Tag> tags;  // without the closing End tag
+  bool ended = true;      // whether the closing End tag was there
   bool operator==(const DefineSprite&) const;
 };
 
@@ -669,7 +670,7 @@ struct Tag {
 };
 
 inline bool DefineSprite::operator==(const DefineSprite& o) const {
-  return id == o.id && frameCount == o.frameCount && tags == o.tags;
+  return id == o.id && frameCount == o.frameCount && tags == o.tags && ended == o.ended;
 }
 
 // The tag code a record is written with.

@@ -1012,6 +1012,7 @@ TagBody readTagBody(std::uint16_t c, BitReader& r, std::size_t bodyOffset, const
       s.id = r.u16();
       s.frameCount = r.u16();
       TagListEnd e = readTagList(r.cursor(), r.end(), bodyOffset + r.pos(), ctx, depth + 1, s.tags);
+      s.ended = e.sawEnd;
       if (e.stop) ctx.warnings.push_back({e.stop->offset, "in DefineSprite " + std::to_string(s.id) + ": " + e.stop->message});
       return s;
     }

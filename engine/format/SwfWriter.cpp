@@ -873,7 +873,7 @@ void writeTagBody(BitWriter& w, const Tag& tag, int swfVersion) {
             w.u16(t.id);
             w.u16(t.frameCount);
             writeTags(w, t.tags, swfVersion);
-            w.u16(0);
+            if (t.ended) w.u16(0);
           },
       },
       tag.body);

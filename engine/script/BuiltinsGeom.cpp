@@ -108,8 +108,8 @@ void installPoint(Vm& vm, Object* package) {
   });
   vm.defineMethod(proto, "equals", [](Vm& vm, const CallArgs& a) -> Value {
     if (!isInstance(vm, a[0], kPointProto)) return false;
-    return Vm::equalsStrict(vm.getMember(a.thisValue, "x"), vm.getMember(a[0], "x")) &&
-           Vm::equalsStrict(vm.getMember(a.thisValue, "y"), vm.getMember(a[0], "y"));
+    return vm.equalsStrict(vm.getMember(a.thisValue, "x"), vm.getMember(a[0], "x")) &&
+           vm.equalsStrict(vm.getMember(a.thisValue, "y"), vm.getMember(a[0], "y"));
   });
   vm.defineMethod(proto, "normalize", [](Vm& vm, const CallArgs& a) -> Value {
     double length = vm.toNumber(vm.getMember(a.thisValue, "length"));
@@ -242,7 +242,7 @@ void installRectangle(Vm& vm, Object* package) {
   vm.defineMethod(proto, "equals", [](Vm& vm, const CallArgs& a) -> Value {
     if (!isInstance(vm, a[0], kRectangleProto)) return false;
     for (const char* n : {"x", "y", "width", "height"})
-      if (!Vm::equalsStrict(vm.getMember(a.thisValue, n), vm.getMember(a[0], n))) return false;
+      if (!vm.equalsStrict(vm.getMember(a.thisValue, n), vm.getMember(a[0], n))) return false;
     return true;
   });
   vm.defineMethod(proto, "inflate", [](Vm& vm, const CallArgs& a) -> Value {

@@ -624,9 +624,12 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
       case 0x07: if (target) target->setPlaying(false); break;
       case 0x08: if (host_) host_->toggleQuality(); break;
       case 0x09: if (host_) host_->stopSounds(); break;
-      case 0x81: {  // GotoFrame
+      case 0x81: {  // GotoFrame: gotoAndStop (gotoAndPlay follows it with a Play)
         std::uint16_t frame = in.u16();
-        if (target) target->gotoFrame(frame);
+        if (target) {
+          target->gotoFrame(frame);
+          target->setPlaying(false);
+        }
         break;
       }
       case 0x83: {  // GetURL
@@ -1305,10 +1308,9 @@ Vm::Status Vm::exec(Frame& f, Value& result) {
     }
     if (!in.ok()) return malformed("truncated action");
     if (abort_) [[unlikely]] return Status::Abort;
-    // A frame script whose clip left the stage (removed, or replaced by a goto) stops there.
-    // A script whose clip left the stage (removed, or replaced by a goto) stops: up to SWF 5
-    // at once, later after the next call it makes (the timeline actions before that still run).
-    if (f.haltWhenRemoved && (f.version < 6 || haltsAfter(op, calledOn)) && f.baseTarget->stage &&
+    // A script whose clip left the stage (removed, or replaced by a goto) stops after the next
+    // call it makes: the timeline actions before that still run.
+    if (f.haltWhenRemoved && haltsAfter(op, calledOn) && f.baseTarget->stage &&
         f.baseTarget->stage->removed())
         [[unlikely]]
       return Status::Normal;

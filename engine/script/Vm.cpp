@@ -211,13 +211,25 @@ std::string Vm::typeOf(const Value& v) const {
 bool Vm::equalsStrict(const Value& a, const Value& b) {
   if (a.type() != b.type()) return false;
   if (a.isNumber()) return a.number() == b.number();
+  if (a.isObject()) return sameObject(a.object(), b.object());
   return a == b;
+}
+
+bool Vm::sameObject(Object* a, Object* b) {
+  if (a == b) return true;
+  auto liveClip = [](Object* o) {
+    return o->kind() == ObjectKind::Stage && o->stage && o->stage->isMovieClip() && !o->stage->removed() ? o->stage
+                                                                                                           : nullptr;
+  };
+  StageObject* clipA = liveClip(a);
+  StageObject* clipB = clipA ? liveClip(b) : nullptr;
+  return clipB && targetPath(clipA) == targetPath(clipB);
 }
 
 bool Vm::equalsLoose(const Value& a, const Value& b) {
   // From SWF 6 two objects are equal only when they are the same object; before, and
   // against a primitive, objects compare by their primitives, the right one converted first.
-  if (version_ >= 6 && a.isObject() && b.isObject()) return a.object() == b.object();
+  if (version_ >= 6 && a.isObject() && b.isObject()) return sameObject(a.object(), b.object());
   Value pb = b.isObject() ? toPrimitive(b) : b;
   Value pa = a.isObject() ? toPrimitive(a) : a;
   return equalsPrimitive(pa, pb);

@@ -125,7 +125,10 @@ class Vm {
 
   bool equalsLoose(const Value& a, const Value& b);
   bool equalsPrimitive(const Value& a, const Value& b) const;
-  static bool equalsStrict(const Value& a, const Value& b);
+  bool equalsStrict(const Value& a, const Value& b);
+  // Two objects are the same; movie clips are the same when their target paths are, as a
+  // clip value names the clip by its path.
+  bool sameObject(Object* a, Object* b);
 
  private:
   struct Frame;

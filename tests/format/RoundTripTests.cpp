@@ -100,6 +100,21 @@ TEST(RoundTrip, SpritesKeepTheirOwnTags) {
   EXPECT_EQ(r.movie.tags, m.tags);
 }
 
+TEST(RoundTrip, ASpriteWithoutItsEndTagStaysWithout) {
+  // The player treats such a sprite as never finished loading, so the missing tag is kept.
+  for (bool ended : {true, false}) {
+    DefineSprite sprite;
+    sprite.id = 1;
+    sprite.frameCount = 1;
+    sprite.tags = {Tag{ShowFrame{}}};
+    sprite.ended = ended;
+    Movie m = movieWith({Tag{sprite}, Tag{ShowFrame{}}}, "FWS", 8);
+    ReadResult r = readSwf(writeSwf(m).bytes);
+    ASSERT_TRUE(r.complete());
+    EXPECT_EQ(r.movie.tags, m.tags) << "ended " << ended;
+  }
+}
+
 TEST(RoundTrip, ValuesTheFormatCannotHoldAreRefused) {
   DefineShape s;
   s.id = 1;

@@ -84,6 +84,47 @@ TEST(InputScripts, PointerEventsRunTheirOwnButtonConditions) {
                             "press", "release", "rollOut"}));
 }
 
+TEST(InputScripts, ADisabledButtonIsNotPickedUpButKeepsAHoverItHad) {
+  // Frames 2-5 turn "b" off, on, off and on again under a pointer that does not move, except
+  // while it is off the second time: then it leaves and comes back.
+  auto enable = [](bool on) { return doAction(Asm().push({"b"}).getVar().push({"enabled", on}).setMember()); };
+  Session s(makeMovie(100, 100, {shape(), Tag{button(2, {{kRollOver, "rollOver"}, {kRollOut, "rollOut"}})},
+                                 Tag{namedAt(1, 2, "b", 0)}, kShow, enable(false), kShow, enable(true), kShow,
+                                 enable(false), kShow, enable(true), doAction(Asm().op(0x07)), kShow}));
+  s.player->mouseMove(100, 100);
+  s.tick(2);
+  EXPECT_EQ(s.lines, (Lines{"rollOver"})) << "turning the hovered button off and on again says nothing";
+  s.lines.clear();
+  s.tick();
+  s.player->mouseMove(1000, 1000);
+  s.player->mouseMove(100, 100);
+  EXPECT_TRUE(s.lines.empty());
+  s.tick();
+  EXPECT_EQ(s.lines, (Lines{"rollOver"})) << "the button the pointer came onto while off is picked up once on";
+}
+
+TEST(InputScripts, AButtonTheTimelinePlacesAgainKeepsThePointersState) {
+  // Frame 2 removes the button and goes back to frame 1, which places a new one at the same
+  // depth: the pointer's hover and press carry over to it without new roll-overs.
+  Session s(makeMovie(100, 100, {shape(),
+                                 Tag{button(2, {{kRollOver, "rollOver"}, {kRollOut, "rollOut"}, {kRelease, "release"},
+                                                {kDragOut, "dragOut"}, {kDragOver, "dragOver"}})},
+                                 Tag{place(1, 2)}, kShow, Tag{swf::RemoveObject{2, 0, 1}},
+                                 doAction(Asm().action(0x81, {0, 0}).op(0x06)), kShow}));
+  s.player->mouseMove(100, 100);
+  s.tick(3);
+  s.player->mouseDown(100, 100);
+  s.tick(3);
+  s.player->mouseMove(1000, 1000);
+  s.tick(3);
+  s.player->mouseMove(100, 100);
+  s.tick(3);
+  s.player->mouseUp(100, 100);
+  s.tick(3);
+  s.player->mouseMove(1000, 1000);
+  EXPECT_EQ(s.lines, (Lines{"rollOver", "dragOut", "dragOver", "release", "rollOut"}));
+}
+
 TEST(InputScripts, ButtonConditionsRunBeforeEventMethodsAndDisabledButtonsHearNothing) {
   Asm script = tracingMethod("b", "onPress", "onPress").raw(tracingMethod("b", "onRelease", "onRelease").bytes());
   Session s(makeMovie(100, 100, {shape(), Tag{button(2, {{kPress, "press"}, {kRelease, "release"}})},

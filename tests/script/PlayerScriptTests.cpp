@@ -190,7 +190,7 @@ TEST(PlayerScripts, AttachedClipsHaveScriptDepthsAndSurviveTheTimeline) {
                    .push({0}).push({"_root"}).getVar().push({"getNextHighestDepth"}).callMethod().trace()
                    .push({"a._x"}).getVar().trace();
   Session s(build({Tag{rectShape(1, 0, 0, 20, 20, solid(0, 0, 255))}, Tag{item}, Tag{exports}, doAction(attach),
-                   kShow, doAction(report), kShow, doAction(Asm().action(0x81, {1, 0})), kShow}));
+                   kShow, doAction(report), kShow, doAction(Asm().action(0x81, {1, 0}).op(0x06)), kShow}));
   s.tick();
   EXPECT_EQ(s.lines, (Lines{"_level0.a", "5", "6", "12.5"}));
   s.lines.clear();

@@ -152,7 +152,7 @@ TEST_F(Stage, PropertiesByNumberAndName) {
 TEST_F(Stage, SetTargetRedirectsTimelineActions) {
   Asm code;
   code.action(0x8B, {'m', 'e', 'n', 'u', '/', 'b', 'u', 't', 't', 'o', 'n', 0}).op(0x07);
-  code.action(0x8B, {0}).action(0x81, {2, 0});
+  code.action(0x8B, {0}).action(0x81, {2, 0}).op(0x06);  // gotoAndPlay on the root
   run(code);
   EXPECT_FALSE(button->playing);
   EXPECT_TRUE(host.rootClip.playing);
@@ -317,17 +317,17 @@ TEST_F(Stage, CallRunsAFrameOfTheTargetWithAWrappingNumber) {
 }
 
 TEST_F(Stage, ScriptOfARemovedClipStops) {
-  // From SWF 6 the actions after the removal still run and the next call ends the script;
-  // up to SWF 5 it ends at once.
+  // The actions after the removal still run and the next call ends the script, in every
+  // SWF version.
   Asm code;
   code.push({"/menu/button"}).op(0x25).push({"after removal"}).trace();
   code.push({0, "nothing"}).callFunction().pop().push({"after the call"}).trace();
-  run(code, button, 7);
-  EXPECT_EQ(host.lines, (Lines{"after removal"}));
-  host.lines.clear();
-  button->gone = false;
-  run(code, button, 5);
-  EXPECT_TRUE(host.lines.empty());
+  for (int version : {5, 7}) {
+    host.lines.clear();
+    button->gone = false;
+    run(code, button, version);
+    EXPECT_EQ(host.lines, (Lines{"after removal"})) << "SWF " << version;
+  }
 }
 
 TEST_F(Stage, DotsAfterASlashArePartOfTheName) {

@@ -39,6 +39,13 @@ ClipObject::ClipObject(PlayerScripts& owner, engine::ObjectHandle handle) : owne
 
 bool ClipObject::alive() const { return isRoot() ? owner_.player() != nullptr : object() != nullptr; }
 
+bool ClipObject::leaving() const {
+  int guard = 0;
+  for (engine::DisplayObject* o = object(); o && guard <= engine::kMaxNesting; o = engine::resolve(o->parent), ++guard)
+    if (o->leaving) return true;
+  return false;
+}
+
 engine::Timeline* ClipObject::timeline() const {
   if (isRoot()) return owner_.player() ? &owner_.player()->root() : nullptr;
   engine::DisplayObject* o = object();

@@ -29,6 +29,8 @@ class ClipObject final : public StageObject {
 
   bool isRoot() const { return !handle_; }
   bool alive() const;
+  // Removed but still reachable while its unload handlers wait to run (or inside such a clip).
+  bool leaving() const;
   engine::DisplayObject* object() const { return handle_ ? *handle_ : nullptr; }
   const engine::ObjectHandle& handle() const { return handle_; }
   engine::Timeline* timeline() const;      // the root's or the sprite's; null for buttons

@@ -210,6 +210,8 @@ void PlayerScripts::queueClipEvent(engine::DisplayObject& object, std::uint32_t 
   StageObject* target = objectFor(object);
   if (!target) return;
   if (const auto& actions = object.placement.clipActions) {
+    // The placing tag's summary of its events decides which ones the clip hears at all.
+    flags &= actions->allEventFlags;
     for (const auto& record : actions->records) {
       if (!(record.eventFlags & flags) || record.actions.empty()) continue;
       Queued q;
@@ -225,7 +227,8 @@ void PlayerScripts::queueClipEvent(engine::DisplayObject& object, std::uint32_t 
 
 void PlayerScripts::runOne(Queued& q) {
   auto* clip = dynamic_cast<ClipObject*>(q.target);
-  const bool gone = clip ? !clip->alive() : false;
+  // What was queued for a clip that has since left runs no more, but for its unload events.
+  const bool gone = clip ? !clip->alive() || clip->leaving() : false;
   if (gone && !q.evenIfGone) return;
   Object* self = vm_->scriptObject(q.target);
   if (!self) return;
@@ -363,6 +366,29 @@ void PlayerScripts::objectRemoving(engine::DisplayObject& object) {
   queueClipEvent(object, clipevent::kUnload, "onUnload", kNormal, true);
 }
 
+bool PlayerScripts::keepsUntilUnloaded(const engine::DisplayObject& object) {
+  return player_ && hasUnloadHandler(object, 0);
+}
+
+bool PlayerScripts::hasUnloadHandler(const engine::DisplayObject& object, int nesting) {
+  if (nesting > engine::kMaxNesting) return false;
+  if (object.sprite) {
+    if (const auto& actions = object.placement.clipActions; actions && (actions->allEventFlags & clipevent::kUnload))
+      for (const auto& record : actions->records)
+        if ((record.eventFlags & clipevent::kUnload) && !record.actions.empty()) return true;
+    if (auto it = objects_.find(object.handle.get()); it != objects_.end()) {
+      Value fn = vm_->getMember(Value(vm_->scriptObject(it->second.get())), "onUnload");
+      if (Object* f = fn.object(); f && f->isFunction()) return true;
+    }
+    for (const auto& [depth, child] : object.sprite->displayList().objects())
+      if (hasUnloadHandler(child, nesting + 1)) return true;
+  }
+  if (object.button)
+    for (const auto& [depth, child] : object.button->children.objects())
+      if (hasUnloadHandler(child, nesting + 1)) return true;
+  return false;
+}
+
 void PlayerScripts::enterFrame(engine::DisplayObject* sprite) {
   if (!player_) return;
   if (!sprite) {
@@ -446,7 +472,9 @@ bool PlayerScripts::queueKeyPress(int buttonKey) {
     StageObject* target = o ? objectFor(*o) : nullptr;
     if (!target || !o->placement.clipActions) continue;
     for (const auto& record : o->placement.clipActions->records) {
-      if (!(record.eventFlags & clipevent::kKeyPress) || record.keyCode != buttonKey || record.actions.empty()) continue;
+      if (!(record.eventFlags & o->placement.clipActions->allEventFlags & clipevent::kKeyPress) ||
+          record.keyCode != buttonKey || record.actions.empty())
+        continue;
       Queued q;
       q.target = target;
       q.owned = std::make_shared<const swf::Bytes>(record.actions);
@@ -464,6 +492,7 @@ void PlayerScripts::frameDone() {
     queueMethod(root_.get(), "onLoad");
   }
   runQueue();
+  if (!running_ && player_) player_->dropLeavingObjects();
 }
 
 // What arrived since the end of the last frame (asked by input or by load handlers) takes
@@ -484,6 +513,7 @@ void PlayerScripts::afterFrame() {
   // a handler's own timers count from that frame's time.
   loads_->deliver();
   syncBoundTextFields(*this);
+  player_->dropLeavingObjects();
   sweep();
   if (vm_->objectCount() > 50000) vm_->collectGarbage();
 }

@@ -82,6 +82,7 @@ class PlayerScripts final : public engine::ScriptHost, public MovieHost {
   void applyScriptLimits(const swf::ScriptLimits& limits) override;
   void objectCreated(engine::DisplayObject& object) override;
   void objectRemoving(engine::DisplayObject& object) override;
+  bool keepsUntilUnloaded(const engine::DisplayObject& object) override;
   void enterFrame(engine::DisplayObject* sprite) override;
   void mouseEvent(engine::MouseEventKind kind) override;
   void pointerEvent(engine::DisplayObject& target, engine::PointerEvent event) override;
@@ -150,6 +151,7 @@ class PlayerScripts final : public engine::ScriptHost, public MovieHost {
   void queueClipEvent(engine::DisplayObject& object, std::uint32_t flags, const char* method, Priority p = kNormal,
                       bool evenIfGone = false);
   void runOne(Queued& q);
+  bool hasUnloadHandler(const engine::DisplayObject& object, int nesting);
   // The class registered for an export name and made this object's; undefined when none is.
   Value adoptRegisteredClass(Object& self, const std::string& className);
   void sweep();
