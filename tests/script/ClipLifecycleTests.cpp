@@ -42,18 +42,6 @@ swf::PlaceObject named(std::uint16_t depth, std::uint16_t character, const std::
   return p;
 }
 
-swf::DefineButton buttonOf(std::uint16_t id, std::uint16_t shown) {
-  swf::DefineButton b;
-  b.version = 2;
-  b.id = id;
-  swf::ButtonRecord record;
-  record.hitTest = record.up = record.over = record.down = true;
-  record.characterId = shown;
-  record.depth = 1;
-  b.records = {record};
-  return b;
-}
-
 // ---- names of unnamed instances -----------------------------------------------------
 
 TEST(ClipLifecycle, OnlyScriptableInstancesUseUpAnInstanceNumber) {
@@ -63,7 +51,7 @@ TEST(ClipLifecycle, OnlyScriptableInstancesUseUpAnInstanceNumber) {
   Asm report;
   for (int depth = 1; depth <= 4; ++depth)
     report.raw(callMethod("_root", "getInstanceAtDepth", {depth - 16384}).trace().bytes());
-  Session s({Tag{rectShape(1, 0, 0, 20, 20, solid(0, 0, 255))}, Tag{clip}, Tag{buttonOf(3, 1)}, Tag{place(1, 1)},
+  Session s({Tag{rectShape(1, 0, 0, 20, 20, solid(0, 0, 255))}, Tag{clip}, Tag{plainButton(3, 1)}, Tag{place(1, 1)},
              Tag{place(2, 2)}, Tag{place(3, 1)}, Tag{place(4, 3)}, doAction(report), kShow});
   EXPECT_EQ(s.lines, (Lines{"_level0", "_level0.instance1", "_level0", "_level0.instance2"}));
 }
