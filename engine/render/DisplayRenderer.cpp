@@ -1,6 +1,7 @@
 #include "engine/render/DisplayRenderer.h"
 
 #include <QPainterPathStroker>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -40,6 +41,80 @@ QPainterPath snappedToPixels(const QPainterPath& devicePath, bool oddWidth) {
   }
   return out;
 }
+// Miter joins for aliased lines. A join whose miter reaches further past the corners of
+// the line's edges than the limit (in line widths) allows is cut square to the bisector,
+// at half the limit in half widths from the joint (never inside the bevel). The outline
+// returned covers what a bevel-joined stroke leaves out at each join.
+QPainterPath miterJoinAreas(const QPainterPath& path, double width, double miterLimit) {
+  QPainterPath out;
+  out.setFillRule(Qt::WindingFill);
+  const double half = width / 2;
+  auto unit = [](QPointF v) {
+    const double len = std::hypot(v.x(), v.y());
+    return len > 0 ? v / len : QPointF();
+  };
+  auto dot = [](QPointF a, QPointF b) { return a.x() * b.x() + a.y() * b.y(); };
+  auto addJoin = [&](QPointF at, QPointF in, QPointF outDir) {
+    const double turn = in.x() * outDir.y() - in.y() * outDir.x();
+    if (std::abs(turn) < 1e-9 || dot(in, outDir) >= 1 - 1e-12) return;
+    // The outer side is the one the path turns away from.
+    const double side = turn > 0 ? -1 : 1;
+    const QPointF n1(-in.y() * side, in.x() * side), n2(-outDir.y() * side, outDir.x() * side);
+    const QPointF c1 = at + n1 * half, c2 = at + n2 * half;
+    const QPointF bisector = unit(n1 + n2);
+    if (bisector.isNull()) return;
+    const double cosHalf = dot(n1, bisector);  // cosine of half the angle between the normals
+    if (cosHalf <= 1e-9) return;
+    const double tipDistance = half / cosHalf, bevelDistance = half * cosHalf;
+    const QPointF tip = at + bisector * tipDistance;
+    const QPointF beyondCorner = tip - c1;
+    if (std::hypot(beyondCorner.x(), beyondCorner.y()) <= miterLimit * width) {
+      out.addPolygon(QPolygonF({at, c1, tip, c2, at}));
+      return;
+    }
+    const double cut = std::clamp(miterLimit * half / 2, bevelDistance, tipDistance);
+    const double along = dot(in, bisector);  // how fast the edges move out along the bisector
+    if (along <= 1e-9) {
+      out.addPolygon(QPolygonF({at, c1, c2, at}));
+      return;
+    }
+    const double step = (cut - bevelDistance) / along;
+    out.addPolygon(QPolygonF({at, c1, c1 + in * step, c2 - outDir * step, c2, at}));
+  };
+  // Each subpath as its pieces' end tangents; a subpath that ends where it began joins there too.
+  const int count = path.elementCount();
+  int i = 0;
+  while (i < count) {
+    const QPointF start(path.elementAt(i).x, path.elementAt(i).y);
+    QPointF pen = start, firstDir, lastDir;
+    bool havePiece = false;
+    ++i;
+    while (i < count && !path.elementAt(i).isMoveTo()) {
+      const auto e = path.elementAt(i);
+      QPointF startDir, endDir, end;
+      if (e.isCurveTo() && i + 2 < count) {
+        const QPointF c1(e.x, e.y), c2(path.elementAt(i + 1).x, path.elementAt(i + 1).y);
+        end = QPointF(path.elementAt(i + 2).x, path.elementAt(i + 2).y);
+        startDir = unit(c1 != pen ? c1 - pen : (c2 != pen ? c2 - pen : end - pen));
+        endDir = unit(end != c2 ? end - c2 : (end != c1 ? end - c1 : end - pen));
+        i += 3;
+      } else {
+        end = QPointF(e.x, e.y);
+        startDir = endDir = unit(end - pen);
+        ++i;
+      }
+      if (startDir.isNull()) continue;  // a piece of no length turns nothing
+      if (havePiece) addJoin(pen, lastDir, startDir);
+      else firstDir = startDir;
+      havePiece = true;
+      lastDir = endDir;
+      pen = end;
+    }
+    if (havePiece && pen == start) addJoin(pen, lastDir, firstDir);
+  }
+  return out;
+}
+
 bool needsLayer(const DisplayObject& object) {
   const auto& p = object.placement;
   return !p.filters.empty() || (p.blendMode >= 2 && p.blendMode <= 14);
@@ -434,9 +509,14 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
         } else {
           QPainterPathStroker stroker(pen);
           stroker.setWidth(width);
+          const bool miter = style.joinStyle == 2;
+          // Miter joins are laid over a bevelled stroke, each cut by the movie's own limit rule.
+          if (miter) stroker.setJoinStyle(Qt::BevelJoin);
           QPainterPath outline = toDevice.map(stroker.createStroke(path));
           outline.setFillRule(Qt::WindingFill);
           area = aliasedCoverage(outline, clip);
+          if (miter)
+            area |= aliasedCoverage(toDevice.map(miterJoinAreas(path, width, pen.miterLimit())), clip);
         }
         fillRegion(painter, area, pen.brush(), shapeWorld);
         painter.setTransform(world);

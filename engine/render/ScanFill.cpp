@@ -23,12 +23,14 @@ constexpr double kLimit = 1 << 26;  // grid units; keeps every product below 2^6
 
 // A quadratic curve becomes n chords of equal parameter steps, n the fewest that keep
 // every chord within kFlatness of the curve (a quadratic's chord error is a quarter of
-// its second difference over n squared). The points between are put on whole twips
-// (1/20 pixel), as the movie's rasterizer does; the movie's pixels on small curves
-// follow exactly these chords.
+// its second difference over n squared). For fills the points between are put on whole
+// twips (1/20 pixel), as the movie's rasterizer does; the movie's pixels on small curves
+// follow exactly these chords. Hairlines keep the exact points.
 constexpr double kTwipsPerPixel = 20;
 
-void flattenQuad(QPointF p0, QPointF c, QPointF p2, std::vector<Segment>& out) {
+enum class ChordPoints { OnTwips, Exact };
+
+void flattenQuad(QPointF p0, QPointF c, QPointF p2, ChordPoints points, std::vector<Segment>& out) {
   const QPointF dd = p0 - 2 * c + p2;
   const double deviation = std::hypot(dd.x(), dd.y()) / 4;
   const double steps = std::ceil(std::sqrt(deviation / kFlatness));
@@ -40,19 +42,19 @@ void flattenQuad(QPointF p0, QPointF c, QPointF p2, std::vector<Segment>& out) {
     QPointF p = p2;
     if (i < n) {
       p = u * u * p0 + 2 * u * t * c + t * t * p2;
-      p = QPointF(onTwips(p.x()), onTwips(p.y()));
+      if (points == ChordPoints::OnTwips) p = QPointF(onTwips(p.x()), onTwips(p.y()));
     }
     out.push_back({last.x(), last.y(), p.x(), p.y()});
     last = p;
   }
 }
 
-void flattenCubic(QPointF p0, QPointF c1, QPointF c2, QPointF p3, std::vector<Segment>& out) {
+void flattenCubic(QPointF p0, QPointF c1, QPointF c2, QPointF p3, ChordPoints points, std::vector<Segment>& out) {
   // Shape curves are quadratic; the path holds them raised to cubics, which gives the
   // quadratic's control point back exactly.
   const QPointF q1 = (3 * c1 - p0) / 2, q2 = (3 * c2 - p3) / 2;
   if (std::abs(q1.x() - q2.x()) < 1e-3 && std::abs(q1.y() - q2.y()) < 1e-3) {
-    flattenQuad(p0, q1, p3, out);
+    flattenQuad(p0, q1, p3, points, out);
     return;
   }
   // The deviation of a cubic from its chord is bounded by 3/4 of the larger second difference.
@@ -69,7 +71,7 @@ void flattenCubic(QPointF p0, QPointF c1, QPointF c2, QPointF p3, std::vector<Se
 }
 
 // Filled outlines close their open subpaths; lines do not.
-std::vector<Segment> segmentsOf(const QPainterPath& path, bool closeSubpaths) {
+std::vector<Segment> segmentsOf(const QPainterPath& path, bool closeSubpaths, ChordPoints points) {
   std::vector<Segment> out;
   QPointF start, pen;
   bool open = false;
@@ -89,7 +91,7 @@ std::vector<Segment> segmentsOf(const QPainterPath& path, bool closeSubpaths) {
     } else if (e.isCurveTo() && i + 2 < count) {
       const QPointF c1(e.x, e.y), c2(path.elementAt(i + 1).x, path.elementAt(i + 1).y),
           p3(path.elementAt(i + 2).x, path.elementAt(i + 2).y);
-      flattenCubic(pen, c1, c2, p3, out);
+      flattenCubic(pen, c1, c2, p3, points, out);
       pen = p3;
       i += 2;
     }
@@ -113,7 +115,7 @@ QRegion aliasedCoverage(const QPainterPath& devicePath, const QRect& clip) {
   };
   auto grid = [](double v) { return static_cast<std::int64_t>(std::llround(std::clamp(v * double(kGrid), -kLimit, kLimit))); };
   std::vector<Oriented> edges;
-  for (const auto& r : segmentsOf(devicePath, true)) {
+  for (const auto& r : segmentsOf(devicePath, true, ChordPoints::OnTwips)) {
     const std::int64_t x0 = grid(r.x0), y0 = grid(r.y0), x1 = grid(r.x1), y1 = grid(r.y1);
     if (y0 == y1) continue;
     if (y0 < y1) edges.push_back({x0, y0, x1, y1, 1});
@@ -182,7 +184,7 @@ QRegion aliasedHairline(const QPainterPath& devicePath, const QRect& clip) {
   bands.setFillRule(Qt::WindingFill);
   // Ends reach a hair past the edge so that a centre exactly on an end is inside.
   constexpr double kEndReach = 1.0 / kGrid;
-  for (const Segment& s : segmentsOf(devicePath, false)) {
+  for (const Segment& s : segmentsOf(devicePath, false, ChordPoints::Exact)) {
     const QPointF from(s.x0, s.y0), to(s.x1, s.y1);
     const QPointF d = to - from;
     const double length = std::hypot(d.x(), d.y());

@@ -434,6 +434,46 @@ TEST(Render, AliasedHintedSlantedLineKeepsItsPlace) {
   EXPECT_EQ(at(hinted, 33, 30), 0xFFFFFFu);
 }
 
+// A closed triangle in a 5 px mitred line, miter limit 1: a right-angled apex at (30, 10) px
+// and 45 degree corners at (10, 30) and (50, 30).
+swf::DefineShape mitredTriangle() {
+  swf::DefineShape s = horizontalLine(1000, 100, false);
+  auto& line = s.shape.lines[0];
+  line.startCapStyle = line.endCapStyle = 0;
+  line.joinStyle = 2;
+  line.miterLimitFactor = 256;
+  swf::StyleChange start;
+  start.moveTo = swf::MoveTo{600, 200};
+  start.lineStyle = 1u;
+  s.shape.records = {start, swf::StraightEdge{400, 400}, swf::StraightEdge{-800, 0}, swf::StraightEdge{400, -400}};
+  s.bounds = s.edgeBounds = {0, 1200, 0, 800};
+  return s;
+}
+
+// Aliased, a miter that reaches further past the corners of the line's edges than the limit
+// allows is cut square to the corner's bisector a little beyond the bevel; one within the
+// limit keeps its point.
+TEST(Render, AliasedMiterPastItsLimitIsCutJustBeyondTheBevel) {
+  const QImage image =
+      renderMovie(makeMovie(60, 40, {background(255, 255, 255), Tag{mitredTriangle()}, Tag{place(1, 1)}, kShow}));
+  struct Probe {
+    int x, y;
+    QRgb colour;
+    const char* why;
+  };
+  const Probe probes[] = {
+      {8, 29, 0x000000u, "past the bevel, short of the cut"},
+      {7, 29, 0xFFFFFFu, "beyond the cut"},
+      {8, 30, 0xFFFFFFu, "beyond the cut"},
+      {8, 31, 0xFFFFFFu, "beyond the cut, where a longer miter would reach"},
+      {9, 31, 0x000000u, "inside the cut"},
+      {29, 7, 0x000000u, "the apex keeps its point"},
+      {30, 7, 0x000000u, "the apex keeps its point"},
+      {29, 6, 0xFFFFFFu, "above the apex's point"},
+  };
+  for (const auto& p : probes) EXPECT_EQ(at(image, p.x, p.y), p.colour) << p.x << ", " << p.y << ": " << p.why;
+}
+
 // The root's own placement, as scripts set it: moved, scaled, faded or hidden as a whole.
 TEST(Render, RootPlacementMovesScalesFadesAndHidesTheRoot) {
   auto movie = makeMovie(40, 40, {background(255, 255, 255), Tag{rectShape(1, 0, 0, 200, 200, solid(255, 0, 0))},

@@ -137,6 +137,18 @@ TEST(ScanFill, HairlineEdgesWithoutJoins) {
   EXPECT_EQ(aliasedHairline(edge, kClip).boundingRect(), QRect(2, 1, 5, 1));
 }
 
+// A hairline's curve follows the same chords as a fill's, but their inner points stay
+// where they fall on the curve: on whole twips the middle chords would sit 0.02 px lower
+// and trade pixel (7, 11) for (7, 10).
+TEST(ScanFill, HairlineChordsKeepTheirExactPoints) {
+  QPainterPath curve;
+  curve.moveTo(2, 10.2);
+  curve.quadTo(7.75, 11.85, 12, 10.2);
+  const QRegion r = aliasedHairline(curve, kClip);
+  EXPECT_TRUE(r.contains(QPoint(7, 11)));
+  EXPECT_FALSE(r.contains(QPoint(7, 10)));
+}
+
 // Outlines far outside any sane range or not numbers at all give few pixels or none,
 // quickly.
 TEST(ScanFill, HugeAndBrokenCurvesStayBounded) {
