@@ -226,8 +226,10 @@ void MovieData::resolveImport(const AssetImport& import, const std::shared_ptr<c
       }
   if (inits.empty()) return;
   auto& frames = root_.frames;
-  if (import.frame < 0 || import.frame >= static_cast<int>(frames.size())) return;
-  auto& tags = frames[static_cast<std::size_t>(import.frame)].tags;
+  if (frames.empty()) return;
+  // An import after the last ShowFrame belongs to the last frame.
+  const auto frame = std::min<std::size_t>(static_cast<std::size_t>(std::max(import.frame, 0)), frames.size() - 1);
+  auto& tags = frames[frame].tags;
   tags.insert(tags.end(), inits.begin(), inits.end());
 }
 

@@ -438,19 +438,27 @@ TEST(ImportAssets, ImportedCharactersArePlacedAndAttachedAndDrawFromTheLibrary) 
   EXPECT_EQ(s.lines, (Lines{"20", "20", "120"}));
 }
 
+class LibraryInitActions : public ::testing::TestWithParam<bool> {};
+
 // Every init action of the library runs once, imported sprite or not, after the child's
-// own and on the child's root.
-TEST(ImportAssets, LibraryInitActionsRunOnTheImportingRootAfterItsOwn) {
+// own and on the child's root; also when the import follows the child's last ShowFrame.
+TEST_P(LibraryInitActions, RunOnTheImportingRootAfterItsOwn) {
   swf::Movie library = build({emptySprite(1), emptySprite(2), exportAs({{2, "asset"}}),
                               Tag{swf::DoInitAction{1, traceWithThis("lib 1 ").bytes()}},
                               Tag{swf::DoInitAction{2, traceWithThis("lib 2 ").bytes()}}, kShow});
-  swf::Movie child = build({emptySprite(1), Tag{swf::DoInitAction{1, traceWithThis("child ").bytes()}},
-                            importFrom("lib.swf", {{3, "asset"}}), kShow});
+  const bool importAfterLastFrame = GetParam();
+  std::vector<Tag> childTags{emptySprite(1), Tag{swf::DoInitAction{1, traceWithThis("child ").bytes()}}};
+  if (importAfterLastFrame) childTags.push_back(kShow);
+  childTags.push_back(importFrom("lib.swf", {{3, "asset"}}));
+  if (!importAfterLastFrame) childTags.push_back(kShow);
+  swf::Movie child = build(childTags);
   Session s(parentLoadingChild(), {{"file:///movies/sub/child.swf", bytesOf(child)},
                                    {"file:///movies/sub/lib.swf", bytesOf(library)}});
   s.tick(2);
   EXPECT_EQ(s.lines, (Lines{"child _level0.clip", "lib 1 _level0.clip", "lib 2 _level0.clip"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(ImportPlaces, LibraryInitActions, ::testing::Bool());
 
 class UnusableLibrary : public ::testing::TestWithParam<std::optional<std::string>> {};
 
