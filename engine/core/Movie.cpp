@@ -165,6 +165,8 @@ void MovieData::appendTag(const swf::Tag& tag) {
             exports_.insert_or_assign(lowered(asset.name), asset.id);  // a later export of a name wins
             exportNames_.emplace(asset.id, asset.name);
           }
+        } else if constexpr (std::is_same_v<T, swf::ImportAssets>) {
+          imports_.push_back({t, static_cast<int>(root_.frames.size())});
         } else if constexpr (std::is_same_v<T, swf::DefineVideoStream>) {
           define(t.id, VideoDefinition{t, {}});
         } else if constexpr (std::is_same_v<T, swf::VideoFrame>) {
@@ -182,6 +184,53 @@ void MovieData::appendTag(const swf::Tag& tag) {
         }
       },
       body);
+}
+
+void MovieData::resolveImport(const AssetImport& import, const std::shared_ptr<const MovieData>& assets) {
+  if (!assets || assets.get() == this) return;
+  // Asset ids as this movie knows them: the imported ones under their new ids.
+  std::unordered_map<std::uint16_t, std::uint16_t> ids;
+  for (const auto& asset : import.tag.assets) {
+    auto source = assets->exported(asset.name);
+    if (!source || characters_.count(asset.id)) continue;
+    auto copy = std::make_shared<Character>();
+    copy->id = asset.id;
+    copy->body = source->body;
+    copy->buttonCxform = source->buttonCxform;
+    copy->scalingGrid = source->scalingGrid;
+    copy->home = source->home ? source->home : assets;
+    characters_.emplace(asset.id, std::move(copy));
+    exports_.insert_or_assign(lowered(asset.name), asset.id);
+    exportNames_.emplace(asset.id, asset.name);
+    ids.emplace(source->id, asset.id);
+  }
+  // Each init action runs once per sprite id of this movie; those of sprites not imported
+  // take ids this movie leaves unused.
+  std::uint16_t spare = 0xffff;
+  auto unusedId = [&] {
+    while (spare > 0 && (characters_.count(spare) || std::any_of(ids.begin(), ids.end(), [&](const auto& e) {
+                           return e.second == spare;
+                         })))
+      --spare;
+    return spare--;
+  };
+  std::vector<swf::Tag> inits;
+  for (const auto& frame : assets->root().frames)
+    for (const auto& tag : frame.tags)
+      if (const auto* init = std::get_if<swf::DoInitAction>(&tag.body)) {
+        swf::Tag copy = tag;
+        auto& action = std::get<swf::DoInitAction>(copy.body);
+        auto known = ids.find(init->spriteId);
+        action.spriteId = known != ids.end() ? known->second : unusedId();
+        inits.push_back(std::move(copy));
+      }
+  if (inits.empty()) return;
+  auto& frames = root_.frames;
+  if (frames.empty()) return;
+  // An import after the last ShowFrame belongs to the last frame.
+  const auto frame = std::min<std::size_t>(static_cast<std::size_t>(std::max(import.frame, 0)), frames.size() - 1);
+  auto& tags = frames[frame].tags;
+  tags.insert(tags.end(), inits.begin(), inits.end());
 }
 
 void MovieData::readTextRenderSettings(const swf::Bytes& data) {

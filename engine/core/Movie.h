@@ -81,6 +81,8 @@ using CharacterBody = std::variant<swf::DefineShape, swf::DefineMorphShape, Spri
                                    swf::DefineText, swf::DefineEditText, FontDefinition, BitmapDefinition,
                                    VideoDefinition>;
 
+class MovieData;
+
 struct Character : std::enable_shared_from_this<Character> {
   std::uint16_t id = 0;
   CharacterBody body;
@@ -91,6 +93,15 @@ struct Character : std::enable_shared_from_this<Character> {
   bool drawn = false;
   // The pixels of a drawn shape's bitmap fills: their bitmap ids count into this list from 1.
   std::vector<std::shared_ptr<const ScriptBitmap>> fillBitmaps;
+  // An imported character: the movie whose dictionary its parts come from (null: the
+  // movie holding it).
+  std::shared_ptr<const MovieData> home;
+};
+
+// An ImportAssets tag of the root timeline and the frame (0-based) it sits in.
+struct AssetImport {
+  swf::ImportAssets tag;
+  int frame = 0;
 };
 
 // How a text is drawn (CSMTextSettings): the "advanced" anti-aliasing, the grid fit
@@ -133,6 +144,13 @@ class MovieData {
   bool actionScript3() const { return actionScript3_; }
   void setUrl(std::string url) { url_ = std::move(url); }
 
+  // The ImportAssets tags of the movie, in file order.
+  const std::vector<AssetImport>& imports() const { return imports_; }
+  // Gives the characters `assets` exports under the names `import` asks for to this movie,
+  // under the ids the import gives them, and runs the asset movie's init actions after the
+  // import frame's own. Names the asset movie lacks stay undefined.
+  void resolveImport(const AssetImport& import, const std::shared_ptr<const MovieData>& assets);
+
   // Appends one top-level tag (definitions to the dictionary, control tags to the root).
   void appendTag(const swf::Tag& tag);
   // No more tags will come.
@@ -154,6 +172,7 @@ class MovieData {
   std::unordered_map<std::uint16_t, TextRenderSettings> textSettings_;
   std::unordered_map<std::string, std::uint16_t> exports_;  // lower-case name -> id
   std::unordered_map<std::uint16_t, std::string> exportNames_;  // id -> the first name, as written
+  std::vector<AssetImport> imports_;
   std::uint64_t bytesArrived_ = 0;
   std::string url_;
   bool complete_ = false;

@@ -41,13 +41,15 @@ DisplayObject instantiateObject(int depth, Placement placement, PlayContext& ctx
     if (const auto* sprite = std::get_if<SpriteDefinition>(&character->body)) {
       object.sprite = std::make_unique<Timeline>(sprite->timeline, false);
       object.sprite->setOwner(object.handle);
-      if (ctx.dictionary) object.sprite->setMovie(*ctx.dictionary);
+      if (character->home) object.sprite->setMovie(character->home);
+      else if (ctx.dictionary) object.sprite->setMovie(*ctx.dictionary);
       ctx.scripts.objectCreated(object);
       object.sprite->enterFirstFrame(ctx);
     } else if (const auto* button = std::get_if<swf::DefineButton>(&character->body)) {
       object.button = std::make_unique<ButtonInstance>();
       object.button->owner = object.handle;
-      if (ctx.dictionary) object.button->movie = *ctx.dictionary;
+      if (character->home) object.button->movie = character->home;
+      else if (ctx.dictionary) object.button->movie = *ctx.dictionary;
       showButtonState(*object.button, *button, ButtonState::Up, ctx);
       ctx.scripts.objectCreated(object);
     } else {

@@ -384,4 +384,99 @@ TEST(LoadAddress, RelativeAddressesFollowTheMovieAndTheWebStaysOnTheWeb) {
   }
 }
 
+// ---- imported assets ---------------------------------------------------------------
+
+Tag importFrom(const std::string& url, std::vector<swf::AssetEntry> names) {
+  swf::ImportAssets tag;
+  tag.version = 2;
+  tag.url = url;
+  tag.assets = std::move(names);
+  return Tag{tag};
+}
+
+Tag exportAs(std::vector<swf::AssetEntry> names) { return Tag{swf::ExportAssets{std::move(names)}}; }
+
+Tag emptySprite(std::uint16_t id) {
+  swf::DefineSprite sprite;
+  sprite.id = id;
+  sprite.frameCount = 1;
+  sprite.tags = {kShow};
+  return Tag{sprite};
+}
+
+// trace(text + this)
+Asm traceWithThis(const std::string& text) { return Asm().push({text, "this"}).getVar().add2().trace(); }
+
+Asm traceWidth(const std::string& clip) { return Asm().push({clip}).getVar().push({"_width"}).getMember().trace(); }
+
+// The parent loads sub/child.swf into a clip; the child's imports resolve against its own address.
+swf::Movie parentLoadingChild() {
+  return build({doAction(makeClip("clip", 5).raw(callOn("clip", "loadMovie", {"sub/child.swf"}).bytes())), kShow});
+}
+
+// The library's sprite places the library's shape 1 (20 px wide); the child's own shape 1
+// is 50 px wide, so a sprite reading the child's dictionary would measure 50.
+TEST(ImportAssets, ImportedCharactersArePlacedAndAttachedAndDrawFromTheLibrary) {
+  swf::DefineSprite widget;
+  widget.id = 2;
+  widget.frameCount = 1;
+  widget.tags = {Tag{place(1, 1)}, kShow};
+  swf::Movie library = build({Tag{rectShape(1, 0, 0, 400, 200, solid(255, 0, 0))}, Tag{widget},
+                              exportAs({{2, "widget"}, {1, "box"}}), kShow});
+  swf::PlaceObject placed = place(1, 9);
+  placed.name = "placed";
+  Asm script = traceWidth("placed");
+  script.raw(callOn("this", "attachMovie", {"widget", "attached", 5}).bytes())
+      .raw(traceWidth("attached").bytes())
+      .raw(traceWidth("this").bytes());
+  swf::Movie child = build({Tag{rectShape(1, 0, 0, 1000, 1000, solid(0, 0, 255))},
+                            importFrom("lib.swf", {{9, "widget"}, {8, "box"}}), Tag{placed},
+                            Tag{place(2, 8, 2000, 0)}, doAction(script), kShow});
+  Session s(parentLoadingChild(), {{"file:///movies/sub/child.swf", bytesOf(child)},
+                                   {"file:///movies/sub/lib.swf", bytesOf(library)}});
+  // The imported box at x 100 px widens the child to 120 px.
+  EXPECT_EQ(s.lines, (Lines{"20", "20", "120"}));
+}
+
+class LibraryInitActions : public ::testing::TestWithParam<bool> {};
+
+// Every init action of the library runs once, imported sprite or not, after the child's
+// own and on the child's root; also when the import follows the child's last ShowFrame.
+TEST_P(LibraryInitActions, RunOnTheImportingRootAfterItsOwn) {
+  swf::Movie library = build({emptySprite(1), emptySprite(2), exportAs({{2, "asset"}}),
+                              Tag{swf::DoInitAction{1, traceWithThis("lib 1 ").bytes()}},
+                              Tag{swf::DoInitAction{2, traceWithThis("lib 2 ").bytes()}}, kShow});
+  const bool importAfterLastFrame = GetParam();
+  std::vector<Tag> childTags{emptySprite(1), Tag{swf::DoInitAction{1, traceWithThis("child ").bytes()}}};
+  if (importAfterLastFrame) childTags.push_back(kShow);
+  childTags.push_back(importFrom("lib.swf", {{3, "asset"}}));
+  if (!importAfterLastFrame) childTags.push_back(kShow);
+  swf::Movie child = build(childTags);
+  Session s(parentLoadingChild(), {{"file:///movies/sub/child.swf", bytesOf(child)},
+                                   {"file:///movies/sub/lib.swf", bytesOf(library)}});
+  s.tick(2);
+  EXPECT_EQ(s.lines, (Lines{"child _level0.clip", "lib 1 _level0.clip", "lib 2 _level0.clip"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ImportPlaces, LibraryInitActions, ::testing::Bool());
+
+class UnusableLibrary : public ::testing::TestWithParam<std::optional<std::string>> {};
+
+// Without its library the child plays on: its placements of imported ids are skipped and
+// attachMovie of an imported name makes nothing.
+TEST_P(UnusableLibrary, LeavesTheImportsEmptyAndTheMoviePlaying) {
+  Asm frame1 = Asm().push({"frame 1"}).trace();
+  frame1.push({5, "attached", "widget", 3, "this"}).getVar().push({"attachMovie"}).callMethod().op(0x44).trace();
+  swf::Movie child = build({importFrom("lib.swf", {{3, "widget"}}), Tag{place(1, 3)}, doAction(frame1), kShow,
+                            doAction(Asm().push({"frame 2"}).trace().op(0x07)), kShow});
+  std::map<std::string, std::string> files{{"file:///movies/sub/child.swf", bytesOf(child)}};
+  if (GetParam()) files.emplace("file:///movies/sub/lib.swf", *GetParam());
+  Session s(parentLoadingChild(), files);
+  s.tick(2);
+  EXPECT_EQ(s.lines, (Lines{"frame 1", "undefined", "frame 2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, UnusableLibrary,
+                         ::testing::Values(std::nullopt, std::optional<std::string>("FWS\x08 not a movie")));
+
 }  // namespace

@@ -200,7 +200,7 @@ void LoadManager::deliver() {
   // Handlers may start more loads: those wait for the next frame.
   for (std::size_t guard = 0; guard < 10000; ++guard) {
     auto& list = shared_->pending;
-    auto it = std::find_if(list.begin(), list.end(), [&](const Pending& p) { return p.result && p.askedAt < frame_; });
+    auto it = std::find_if(list.begin(), list.end(), [&](const Pending& p) { return p.ready() && p.askedAt < frame_; });
     if (it == list.end()) break;
     Pending p = std::move(*it);
     list.erase(it);
@@ -234,10 +234,18 @@ void LoadManager::applyMovie(Pending& p, std::vector<std::pair<LoadTarget, Movie
     if (p.events.error) p.events.error(p.target, result.ok ? "the target has gone" : "URLNotFound", result.httpStatus);
     return;
   }
-  std::shared_ptr<engine::MovieData> movie = engine::readMovieBytes(result.bytes);
-  if (!movie) movie = engine::readImageMovie(result.bytes);
-  if (!movie) movie = emptyMovie(0);  // neither movie nor picture: the clip is emptied all the same
-  movie->setUrl(p.url);
+  if (!p.movie) {
+    p.movie = engine::readMovieBytes(result.bytes);
+    if (!p.movie) p.movie = engine::readImageMovie(result.bytes);
+    if (!p.movie) p.movie = emptyMovie(0);  // neither movie nor picture: the clip is emptied all the same
+    p.movie->setUrl(p.url);
+    if (fetchAssets(p)) {
+      shared_->pending.push_back(std::move(p));
+      return;
+    }
+  }
+  if (p.assets) resolveImports(p);
+  std::shared_ptr<engine::MovieData> movie = p.movie;
   // The clip forgets its variables as the new movie starts arriving: what the loader's
   // handlers set from then on stays for the new movie.
   if (p.target.level < 0) scripts_.clearScriptState(**p.target.clip.lock());
@@ -251,6 +259,43 @@ void LoadManager::applyMovie(Pending& p, std::vector<std::pair<LoadTarget, Movie
   if (p.target.level < 0) player->loadIntoClip(**p.target.clip.lock(), movie);
   setQueryVariables(p.target, p.url);
   initialised.emplace_back(p.target, std::move(p.events));
+}
+
+bool LoadManager::Pending::ready() const {
+  return result && (!assets || std::all_of(assets->begin(), assets->end(), [](const auto& r) { return r.has_value(); }));
+}
+
+bool LoadManager::fetchAssets(Pending& p) {
+  const auto& imports = p.movie->imports();
+  if (imports.empty()) return false;
+  p.assets = std::make_shared<std::vector<std::optional<engine::FetchResult>>>(imports.size());
+  for (std::size_t i = 0; i < imports.size(); ++i) {
+    auto answer = [weak = std::weak_ptr(p.assets), i](engine::FetchResult result) {
+      if (auto assets = weak.lock(); assets && !(*assets)[i]) (*assets)[i] = std::move(result);
+    };
+    engine::ResolvedAddress resolved = engine::resolveLoadAddress(p.url, imports[i].tag.url);
+    if (!resolved.ok() || !fetcher_) {
+      answer(engine::FetchResult{});
+      continue;
+    }
+    engine::FetchRequest request;
+    request.url = resolved.url;
+    fetcher_(request, answer);
+  }
+  return true;
+}
+
+void LoadManager::resolveImports(Pending& p) {
+  const auto& imports = p.movie->imports();
+  for (std::size_t i = 0; i < imports.size() && i < p.assets->size(); ++i) {
+    const auto& answer = (*p.assets)[i];
+    if (!answer || !answer->ok) continue;  // a missing asset movie leaves its names undefined
+    std::shared_ptr<engine::MovieData> assets = engine::readMovieBytes(answer->bytes);
+    if (!assets) continue;
+    assets->setUrl(engine::resolveLoadAddress(p.url, imports[i].tag.url).url);
+    p.movie->resolveImport(imports[i], assets);
+  }
+  p.assets.reset();
 }
 
 void LoadManager::setQueryVariables(const LoadTarget& target, const std::string& url) {

@@ -90,6 +90,10 @@ class LoadManager {
     std::optional<engine::FetchResult> result;
     MovieLoadEvents events;
     std::function<void(const engine::FetchResult&)> done;
+    // A movie that imports from others waits, read, until their answers are in.
+    std::shared_ptr<engine::MovieData> movie;
+    std::shared_ptr<std::vector<std::optional<engine::FetchResult>>> assets;
+    bool ready() const;
   };
   struct Shared;  // what the fetchers' answers reach, even after this object has gone
 
@@ -98,6 +102,9 @@ class LoadManager {
   bool sameTarget(const LoadTarget& a, const LoadTarget& b) const;
   void applyMovie(Pending& p, std::vector<std::pair<LoadTarget, MovieLoadEvents>>& initialised);
   void applyVariables(Pending& p);
+  // Asks for the asset movies `p`'s movie imports from; false when it imports nothing.
+  bool fetchAssets(Pending& p);
+  void resolveImports(Pending& p);
   // A loaded movie's root starts with the variables in the query of its address.
   void setQueryVariables(const LoadTarget& target, const std::string& url);
 
