@@ -699,17 +699,23 @@ swf::DefineFont2 squareFont() {
   return font;
 }
 
+// A read-only field (id 2) of `text` in "Square", `height` twips high.
+swf::DefineEditText squareField(const char* text, std::uint16_t height, swf::Rect bounds) {
+  swf::DefineEditText field;
+  field.id = 2;
+  field.bounds = bounds;
+  field.fontId = 9;
+  field.fontHeight = height;
+  field.useOutlines = field.readOnly = true;
+  field.initialText = text;
+  return field;
+}
+
 // A field of "aa" in "Square" at 20 px (each glyph 10 x 16 px) in `colour`, placed by
 // `placement` (at the origin unless given).
 swf::Movie squareTextMovie(swf::Rgba colour, std::optional<swf::PlaceObject> placement = {}) {
-  swf::DefineEditText field;
-  field.id = 2;
-  field.bounds = {0, 4000, 0, 2000};
-  field.fontId = 9;
-  field.fontHeight = 400;
+  swf::DefineEditText field = squareField("aa", 400, {0, 4000, 0, 2000});
   field.textColor = colour;
-  field.useOutlines = field.readOnly = true;
-  field.initialText = "aa";
   return test::makeMovie(200, 100,
                          {Tag{squareFont()}, Tag{field}, Tag{placement.value_or(test::place(1, 2))}, Tag{swf::ShowFrame{}}});
 }
@@ -800,13 +806,7 @@ TEST(Render, EditTextMaskCoversGlyphsOnTheirExactBaseline) {
   swf::DefineFont2 font = squareFont();
   font.glyphs = {swf::Shape{test::rectShape(0, 0, -15872, 10240, 15872, test::solid(0, 0, 0)).shape.records}};
   font.layout->ascent = 16794;  // 328 twips at 400: the baseline 2 + 16.4 px down
-  swf::DefineEditText field;
-  field.id = 2;
-  field.bounds = {0, 4000, 0, 2000};
-  field.fontId = 9;
-  field.fontHeight = 400;
-  field.useOutlines = field.readOnly = true;
-  field.initialText = "a";
+  const swf::DefineEditText field = squareField("a", 400, {0, 4000, 0, 2000});
   swf::PlaceObject mask = test::place(1, 2);
   mask.clipDepth = 2;
   auto movie = test::makeMovie(
@@ -828,13 +828,7 @@ TEST(Render, AliasedGlyphPixelsAreThoseWhoseCentresTheCurvedOutlineHolds) {
   start.moveTo = swf::MoveTo{0, 0};
   start.fillStyle1 = 1u;
   font.glyphs = {swf::Shape{{start, swf::StraightEdge{16384, 0}, swf::CurvedEdge{-8192, -32768, -8192, 32768}}}};
-  swf::DefineEditText field;
-  field.id = 2;
-  field.bounds = {0, 4000, 0, 4000};
-  field.fontId = 9;
-  field.fontHeight = 4000;
-  field.useOutlines = field.readOnly = true;
-  field.initialText = "a";
+  const swf::DefineEditText field = squareField("a", 4000, {0, 4000, 0, 4000});
   const QImage image = renderMovie(test::makeMovie(200, 200, {Tag{font}, Tag{field}, Tag{test::place(1, 2)}, kShow}));
   // The glyph starts at the 2 px gutter on the baseline 162 px down (2 px gutter + 160 px ascent).
   int wrong = 0;
