@@ -518,7 +518,7 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
           if (miter)
             area |= aliasedCoverage(toDevice.map(miterJoinAreas(path, width, pen.miterLimit())), clip);
         }
-        fillRegion(painter, area, pen.brush(), shapeWorld);
+        paintRegion(painter, area, pen.brush(), shapeWorld);
         painter.setTransform(world);
         continue;
       }
@@ -546,7 +546,7 @@ void DisplayRenderer::drawShape(QPainter& painter, const BuiltShape& shape, cons
 
 void DisplayRenderer::fillAliased(QPainter& painter, const QPainterPath& path, const QTransform& world,
                                   const QBrush& brush) {
-  fillRegion(painter, aliasedCoverage(world.map(path), deviceRect(painter)), brush, world);
+  paintRegion(painter, aliasedCoverage(world.map(path), deviceRect(painter)), brush, world);
 }
 
 void DisplayRenderer::fillPaintedGradient(QPainter& painter, const QPainterPath& path, const QTransform& world,
@@ -565,19 +565,6 @@ void DisplayRenderer::fillPaintedGradient(QPainter& painter, const QPainterPath&
 QRect DisplayRenderer::deviceRect(const QPainter& painter) {
   const QPaintDevice* device = painter.device();
   return device ? QRect(0, 0, device->width(), device->height()) : QRect();
-}
-
-void DisplayRenderer::fillRegion(QPainter& painter, const QRegion& area, const QBrush& brush, const QTransform& world) {
-  if (area.isEmpty()) return;
-  QBrush deviceBrush = brush;
-  deviceBrush.setTransform(brush.transform() * world);
-  const QTransform previous = painter.transform();
-  painter.save();
-  painter.resetTransform();
-  painter.setClipRegion(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-  painter.fillRect(area.boundingRect(), deviceBrush);
-  painter.restore();
-  painter.setTransform(previous);
 }
 
 bool DisplayRenderer::drawShapeFromRaster(QPainter& painter, const Character& character, std::uint16_t ratio,

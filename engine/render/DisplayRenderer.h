@@ -57,8 +57,6 @@ class DisplayRenderer {
   // gradient at its centre.
   void fillPaintedGradient(QPainter& painter, const QPainterPath& path, const QTransform& world,
                            const swf::FillStyle& fill, const CxForm& cx);
-  // Paints the device pixels `area` with `brush` (in the space `world` maps to the device).
-  static void fillRegion(QPainter& painter, const QRegion& area, const QBrush& brush, const QTransform& world);
   static QRect deviceRect(const QPainter& painter);
   bool drawShapeFromRaster(QPainter& painter, const Character& character, std::uint16_t ratio, const BuiltShape& shape,
                            const QTransform& world, const CxForm& cx);

@@ -13,27 +13,21 @@ struct Segment {
   double x0, y0, x1, y1;
 };
 
-// Curves become chords no further than this from the curve, in pixels; a tenth of a
-// pixel matches the movie's own pixels on curves.
-constexpr double kFlatness = 0.1;
 // Outline points snap to a grid of 1/256 pixel, as in the movie's rasterizer; crossings
 // are then decided exactly in whole grid units.
 constexpr std::int64_t kGrid = 256;
 constexpr double kLimit = 1 << 26;  // grid units; keeps every product below 2^63
 
 // A quadratic curve becomes n chords of equal parameter steps, n the fewest that keep
-// every chord within kFlatness of the curve (a quadratic's chord error is a quarter of
-// its second difference over n squared). For fills the points between are put on whole
-// twips (1/20 pixel), as the movie's rasterizer does; the movie's pixels on small curves
-// follow exactly these chords. Hairlines keep the exact points.
+// every chord within the flatness of the curve (a quadratic's chord error is a quarter of
+// its second difference over n squared). For shapes the points between are put on whole
+// twips, and the movie's pixels on small curves follow exactly these chords.
 constexpr double kTwipsPerPixel = 20;
 
-enum class ChordPoints { OnTwips, Exact };
-
-void flattenQuad(QPointF p0, QPointF c, QPointF p2, ChordPoints points, std::vector<Segment>& out) {
+void flattenQuad(QPointF p0, QPointF c, QPointF p2, CurveChords chords, std::vector<Segment>& out) {
   const QPointF dd = p0 - 2 * c + p2;
   const double deviation = std::hypot(dd.x(), dd.y()) / 4;
-  const double steps = std::ceil(std::sqrt(deviation / kFlatness));
+  const double steps = std::ceil(std::sqrt(deviation / chords.flatness));
   const int n = std::isfinite(steps) ? static_cast<int>(std::clamp(steps, 1.0, 256.0)) : 1;
   auto onTwips = [](double v) { return std::floor(v * kTwipsPerPixel + 0.5) / kTwipsPerPixel; };
   QPointF last = p0;
@@ -42,25 +36,26 @@ void flattenQuad(QPointF p0, QPointF c, QPointF p2, ChordPoints points, std::vec
     QPointF p = p2;
     if (i < n) {
       p = u * u * p0 + 2 * u * t * c + t * t * p2;
-      if (points == ChordPoints::OnTwips) p = QPointF(onTwips(p.x()), onTwips(p.y()));
+      if (chords.onTwips) p = QPointF(onTwips(p.x()), onTwips(p.y()));
     }
     out.push_back({last.x(), last.y(), p.x(), p.y()});
     last = p;
   }
 }
 
-void flattenCubic(QPointF p0, QPointF c1, QPointF c2, QPointF p3, ChordPoints points, std::vector<Segment>& out) {
+void flattenCubic(QPointF p0, QPointF c1, QPointF c2, QPointF p3, CurveChords chords, std::vector<Segment>& out) {
   // Shape curves are quadratic; the path holds them raised to cubics, which gives the
   // quadratic's control point back exactly.
   const QPointF q1 = (3 * c1 - p0) / 2, q2 = (3 * c2 - p3) / 2;
   if (std::abs(q1.x() - q2.x()) < 1e-3 && std::abs(q1.y() - q2.y()) < 1e-3) {
-    flattenQuad(p0, q1, p3, points, out);
+    flattenQuad(p0, q1, p3, chords, out);
     return;
   }
   // The deviation of a cubic from its chord is bounded by 3/4 of the larger second difference.
   const QPointF d1 = p0 - 2 * c1 + c2, d2 = c1 - 2 * c2 + p3;
   const double dd = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y())) * 0.75;
-  const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(dd / kFlatness))), 1, 256);
+  const double steps = std::ceil(std::sqrt(dd / chords.flatness));
+  const int n = std::isfinite(steps) ? static_cast<int>(std::clamp(steps, 1.0, 256.0)) : 1;
   QPointF last = p0;
   for (int i = 1; i <= n; ++i) {
     const double t = double(i) / n, u = 1 - t;
@@ -71,7 +66,7 @@ void flattenCubic(QPointF p0, QPointF c1, QPointF c2, QPointF p3, ChordPoints po
 }
 
 // Filled outlines close their open subpaths; lines do not.
-std::vector<Segment> segmentsOf(const QPainterPath& path, bool closeSubpaths, ChordPoints points) {
+std::vector<Segment> segmentsOf(const QPainterPath& path, bool closeSubpaths, CurveChords chords) {
   std::vector<Segment> out;
   QPointF start, pen;
   bool open = false;
@@ -91,7 +86,7 @@ std::vector<Segment> segmentsOf(const QPainterPath& path, bool closeSubpaths, Ch
     } else if (e.isCurveTo() && i + 2 < count) {
       const QPointF c1(e.x, e.y), c2(path.elementAt(i + 1).x, path.elementAt(i + 1).y),
           p3(path.elementAt(i + 2).x, path.elementAt(i + 2).y);
-      flattenCubic(pen, c1, c2, p3, points, out);
+      flattenCubic(pen, c1, c2, p3, chords, out);
       pen = p3;
       i += 2;
     }
@@ -102,7 +97,7 @@ std::vector<Segment> segmentsOf(const QPainterPath& path, bool closeSubpaths, Ch
 
 }  // namespace
 
-QRegion aliasedCoverage(const QPainterPath& devicePath, const QRect& clip) {
+QRegion aliasedCoverage(const QPainterPath& devicePath, const QRect& clip, CurveChords chords) {
   QRectF bounds = devicePath.controlPointRect();
   const int top = std::max(clip.top(), static_cast<int>(std::floor(bounds.top())) - 1);
   const int bottom = std::min(clip.bottom(), static_cast<int>(std::ceil(bounds.bottom())) + 1);
@@ -115,7 +110,7 @@ QRegion aliasedCoverage(const QPainterPath& devicePath, const QRect& clip) {
   };
   auto grid = [](double v) { return static_cast<std::int64_t>(std::llround(std::clamp(v * double(kGrid), -kLimit, kLimit))); };
   std::vector<Oriented> edges;
-  for (const auto& r : segmentsOf(devicePath, true, ChordPoints::OnTwips)) {
+  for (const auto& r : segmentsOf(devicePath, true, chords)) {
     const std::int64_t x0 = grid(r.x0), y0 = grid(r.y0), x1 = grid(r.x1), y1 = grid(r.y1);
     if (y0 == y1) continue;
     if (y0 < y1) edges.push_back({x0, y0, x1, y1, 1});
@@ -184,7 +179,8 @@ QRegion aliasedHairline(const QPainterPath& devicePath, const QRect& clip) {
   bands.setFillRule(Qt::WindingFill);
   // Ends reach a hair past the edge so that a centre exactly on an end is inside.
   constexpr double kEndReach = 1.0 / kGrid;
-  for (const Segment& s : segmentsOf(devicePath, false, ChordPoints::Exact)) {
+  // A hairline follows its curve's chords at their exact points.
+  for (const Segment& s : segmentsOf(devicePath, false, CurveChords{kShapeChords.flatness, false})) {
     const QPointF from(s.x0, s.y0), to(s.x1, s.y1);
     const QPointF d = to - from;
     const double length = std::hypot(d.x(), d.y());
@@ -195,6 +191,17 @@ QRegion aliasedHairline(const QPainterPath& devicePath, const QRect& clip) {
     bands.addPolygon(QPolygonF({a + across, b + across, b - across, a - across}));
   }
   return aliasedCoverage(bands, clip);
+}
+
+void paintRegion(QPainter& painter, const QRegion& area, const QBrush& brush, const QTransform& brushToDevice) {
+  if (area.isEmpty()) return;
+  QBrush deviceBrush = brush;
+  deviceBrush.setTransform(brush.transform() * brushToDevice);
+  painter.save();
+  painter.resetTransform();
+  painter.setClipRegion(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  painter.fillRect(area.boundingRect(), deviceBrush);
+  painter.restore();
 }
 
 }  // namespace plavex::engine::render

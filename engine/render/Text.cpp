@@ -18,57 +18,16 @@ QTransform toQt(const swf::Matrix& m) {
   return QTransform(a.a, a.b, a.c, a.d, a.tx, a.ty);
 }
 
-// A device-space glyph outline with its curves as chords that stay within a small fraction
-// of a pixel of them: glyph pixels follow the true curves.
-QPainterPath flattenedGlyph(const QPainterPath& path) {
-  constexpr double kFlatness = 0.002;  // pixels
-  QPainterPath flat;
-  flat.setFillRule(path.fillRule());
-  QPointF pen;
-  const int count = path.elementCount();
-  for (int i = 0; i < count; ++i) {
-    const QPainterPath::Element e = path.elementAt(i);
-    if (e.isMoveTo()) {
-      flat.moveTo(e);
-      pen = e;
-    } else if (e.isCurveTo() && i + 2 < count) {
-      const QPointF c1 = path.elementAt(i), c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
-      // A chord's distance from the curve is bounded by 3/4 of the larger second difference
-      // of the control points over the square of the steps.
-      const QPointF d1 = pen - 2 * c1 + c2, d2 = c1 - 2 * c2 + end;
-      const double bend = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y())) * 0.75;
-      const double steps = std::ceil(std::sqrt(bend / kFlatness));
-      const int n = std::isfinite(steps) ? static_cast<int>(std::clamp(steps, 1.0, 256.0)) : 1;
-      for (int k = 1; k < n; ++k) {
-        const double t = double(k) / n, u = 1 - t;
-        flat.lineTo(u * u * u * pen + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * end);
-      }
-      flat.lineTo(end);
-      pen = end;
-      i += 2;
-    } else {
-      flat.lineTo(e);
-      pen = e;
-    }
-  }
-  return flat;
-}
-
 // Fills a glyph outline given in the painter's coordinates. Without anti-aliasing the pixels
-// are those whose centres the outline holds, as for shapes.
+// are those whose centres the outline holds, as for shapes, along the glyph's true curves.
 void fillGlyph(QPainter& painter, const QPainterPath& path, const QColor& colour) {
   const QPaintDevice* device = painter.device();
   if (painter.testRenderHint(QPainter::Antialiasing) || !device) {
     painter.fillPath(path, colour);
     return;
   }
-  const QRegion area = aliasedCoverage(flattenedGlyph(painter.transform().map(path)), QRect(0, 0, device->width(), device->height()));
-  if (area.isEmpty()) return;
-  painter.save();
-  painter.resetTransform();
-  painter.setClipRegion(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-  painter.fillRect(area.boundingRect(), colour);
-  painter.restore();
+  const QRect clip(0, 0, device->width(), device->height());
+  paintRegion(painter, aliasedCoverage(painter.transform().map(path), clip, kGlyphChords), QBrush(colour), QTransform());
 }
 }  // namespace
 
