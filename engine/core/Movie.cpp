@@ -193,12 +193,9 @@ void MovieData::resolveImport(const AssetImport& import, const std::shared_ptr<c
   for (const auto& asset : import.tag.assets) {
     auto source = assets->exported(asset.name);
     if (!source || characters_.count(asset.id)) continue;
-    auto copy = std::make_shared<Character>();
+    auto copy = std::make_shared<Character>(*source);
     copy->id = asset.id;
-    copy->body = source->body;
-    copy->buttonCxform = source->buttonCxform;
-    copy->scalingGrid = source->scalingGrid;
-    copy->home = source->home ? source->home : assets;
+    if (!copy->home) copy->home = assets;
     characters_.emplace(asset.id, std::move(copy));
     exports_.insert_or_assign(lowered(asset.name), asset.id);
     exportNames_.emplace(asset.id, asset.name);
